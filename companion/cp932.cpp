@@ -1,0 +1,150 @@
+#include "companion/cp932.h"
+
+#include <iconv.h>
+
+#include <array>
+#include <cerrno>
+#include <memory>
+#include <vector>
+
+namespace cp932 {
+namespace {
+
+constexpr char16_t kReplacement = 0xFFFD;
+constexpr uint16_t kNoCode = 0;
+
+// The code page as two tables, built once from glibc's converter: byte or byte pair → UTF-16 unit, and
+// UTF-16 unit → byte or byte pair. Lookups are then plain array reads, which keeps the file readers fast.
+struct Tables {
+    std::array<char16_t, 256> single{};              // kReplacement where the byte is a lead or invalid
+    std::vector<char16_t> pair = std::vector<char16_t>(65536, kReplacement); // index = lead << 8 | trail
+    std::vector<uint16_t> reverse = std::vector<uint16_t>(65536, kNoCode);   // code, 0 = none
+
+    Tables() {
+        iconv_t dec = iconv_open("UTF-16LE", "CP932");
+        iconv_t enc = iconv_open("CP932", "UTF-16LE");
+        for (int b = 0; b < 256; ++b) {
+            single[size_t(b)] = kReplacement;
+            if (isLeadByte(uchar(b))) continue;
+            const char in[1] = {char(b)};
+            single[size_t(b)] = convertOne(dec, in, 1);
+        }
+        for (int lead = 0x81; lead <= 0xFC; ++lead) {
+            if (!isLeadByte(uchar(lead))) continue;
+            for (int trail = 0x40; trail <= 0xFC; ++trail) {
+                const char in[2] = {char(lead), char(trail)};
+                pair[size_t(lead << 8 | trail)] = convertOne(dec, in, 2);
+            }
+        }
+        // The reverse table asks the converter for its preferred code of every character the code
+        // page holds, so that duplicates (NEC and IBM extensions) encode the way Windows writes them.
+        auto addReverse = [&](char16_t ch) {
+            if (ch == kReplacement || reverse[ch] != kNoCode) return;
+            reverse[ch] = encodeOne(enc, ch);
+        };
+        for (char16_t ch : single) addReverse(ch);
+        for (char16_t ch : pair) addReverse(ch);
+        reverse[0] = kNoCode; // NUL is handled apart
+        iconv_close(dec);
+        iconv_close(enc);
+    }
+
+    static char16_t convertOne(iconv_t cd, const char* in, size_t len) {
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        char out[8];
+        char* inp = const_cast<char*>(in);
+        char* outp = out;
+        size_t inLeft = len, outLeft = sizeof out;
+        if (iconv(cd, &inp, &inLeft, &outp, &outLeft) == size_t(-1) || inLeft != 0 ||
+            sizeof out - outLeft != 2)
+            return kReplacement;
+        return char16_t(uchar(out[0]) | (uchar(out[1]) << 8));
+    }
+
+    static uint16_t encodeOne(iconv_t cd, char16_t ch) {
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        char in[2] = {char(ch & 0xFF), char(ch >> 8)};
+        char out[4];
+        char* inp = in;
+        char* outp = out;
+        size_t inLeft = 2, outLeft = sizeof out;
+        if (iconv(cd, &inp, &inLeft, &outp, &outLeft) == size_t(-1)) return kNoCode;
+        const size_t n = sizeof out - outLeft;
+        if (n == 1) return uchar(out[0]);
+        if (n == 2) return uint16_t(uchar(out[0]) << 8 | uchar(out[1]));
+        return kNoCode;
+    }
+
+    static unsigned char uchar(int v) { return static_cast<unsigned char>(v); }
+};
+
+const Tables& tables() {
+    static const Tables t;
+    return t;
+}
+
+char16_t beforeEncoding(char16_t ch) {
+    switch (ch) {
+    case 0x301C: return 0xFF5E; // wave dash → full-width tilde
+    case 0x2212: return 0xFF0D; // minus sign → full-width hyphen-minus
+    default: return ch;
+    }
+}
+
+} // namespace
+
+QString decode(const char* data, qsizetype size) {
+    const Tables& t = tables();
+    QString out;
+    out.reserve(size);
+    const auto* p = reinterpret_cast<const unsigned char*>(data);
+    for (qsizetype i = 0; i < size; ++i) {
+        const unsigned char b = p[i];
+        if (b == 0) {
+            out.append(QChar(0));
+        } else if (isLeadByte(b) && i + 1 < size) {
+            const char16_t ch = t.pair[size_t(b << 8 | p[i + 1])];
+            out.append(QChar(ch));
+            if (ch != kReplacement) ++i; // an invalid trail byte is read again on its own
+        } else {
+            out.append(QChar(t.single[b]));
+        }
+    }
+    return out;
+}
+
+QString decode(const QByteArray& bytes) { return decode(bytes.constData(), bytes.size()); }
+
+QByteArray encode(const QString& text, bool* lossless) {
+    const Tables& t = tables();
+    QByteArray out;
+    out.reserve(text.size() * 2);
+    bool ok = true;
+    for (QChar qc : text) {
+        const char16_t ch = beforeEncoding(qc.unicode());
+        if (ch == 0) {
+            out.append('\0');
+            continue;
+        }
+        const uint16_t code = t.reverse[ch];
+        if (code == kNoCode) {
+            out.append('?');
+            ok = false;
+        } else if (code > 0xFF) {
+            out.append(char(code >> 8));
+            out.append(char(code & 0xFF));
+        } else {
+            out.append(char(code));
+        }
+    }
+    if (lossless) *lossless = ok;
+    return out;
+}
+
+bool canEncode(const QString& text) {
+    bool ok = true;
+    encode(text, &ok);
+    return ok;
+}
+
+} // namespace cp932

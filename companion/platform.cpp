@@ -1,0 +1,36 @@
+#include "companion/platform.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace platform {
+
+QString withSeparator(const QString& folder) {
+    if (folder.isEmpty() || folder.endsWith(u'/')) return folder;
+    // A folder typed the Windows way ends in "\"; it names the same folder here.
+    if (folder.endsWith(u'\\')) return folder.chopped(1) + u'/';
+    return folder + u'/';
+}
+
+QString exeBaseName() {
+    const QString path = QCoreApplication::applicationFilePath();
+    return path.isEmpty() ? QStringLiteral("731") : QFileInfo(path).completeBaseName();
+}
+
+QString exeFolder() { return withSeparator(QCoreApplication::applicationDirPath()); }
+
+QString findCaseInsensitive(const QString& folder, const QString& name) {
+    // Folders written with "\" (as older settings files have them) are read as "/" folders here.
+    QString dir = folder;
+    dir.replace(u'\\', u'/');
+    const QString exact = withSeparator(dir) + name;
+    if (QFileInfo::exists(exact)) return exact;
+    const QDir d(dir.isEmpty() ? QStringLiteral(".") : dir);
+    const QStringList entries = d.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& entry : entries)
+        if (entry.compare(name, Qt::CaseInsensitive) == 0) return withSeparator(dir) + entry;
+    return exact;
+}
+
+} // namespace platform

@@ -1,0 +1,38 @@
+#pragma once
+// Small platform helpers shared by every window: twips and pixels, colour references, paths.
+
+#include <QColor>
+#include <QString>
+#include <cstdint>
+
+namespace platform {
+
+// 15 twips per pixel (96 dots per inch); Qt's device-independent pixels make HiDPI scale everything.
+constexpr int kTwipsPerPixel = 15;
+constexpr int twipsToPixels(int twips) { return twips / kTwipsPerPixel; }
+constexpr int pixelsToTwips(int pixels) { return pixels * kTwipsPerPixel; }
+
+// Colours are kept as 32-bit colour references laid out 0x00BBGGRR (red in the low byte).
+inline QColor fromColorRef(int32_t ref) {
+    const auto v = static_cast<uint32_t>(ref);
+    return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
+}
+inline int32_t toColorRef(const QColor& c) {
+    return int32_t(uint32_t(c.red()) | (uint32_t(c.green()) << 8) | (uint32_t(c.blue()) << 16));
+}
+
+// A folder counts as ending in a separator when it ends in "/" or "\" (a trailing "\" becomes "/");
+// "/" is appended otherwise.
+// An empty folder stays empty (the current folder).
+QString withSeparator(const QString& folder);
+
+// The executable's base name ("731"), the model number.
+QString exeBaseName();
+// The folder that holds the executable, ending in "/".
+QString exeFolder();
+
+// Finds `name` in `folder` without regard to case when no file of exactly that name exists there.
+// Returns the path to use: the exact path when it exists or nothing matches.
+QString findCaseInsensitive(const QString& folder, const QString& name);
+
+} // namespace platform
