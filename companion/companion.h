@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 class QWidget;
@@ -38,6 +39,9 @@ int32_t Call_dlg111(QWidget* owner, DateRecord& date);
 // and match without regard to case. Returns the chosen file's full path, or "" when cancelled.
 QString Kx3FileDlg(QWidget* owner, int32_t flags, const QByteArray& filter, const QString& initialName,
                    const QString& title);
+
+// The filter list of Kx3FileDlg as Qt name filters, one "description (globs)" per pair.
+QStringList fileDialogFilters(const QByteArray& filter);
 
 // Folder chooser. Returns the chosen folder's path, or "" when cancelled.
 QString Kx3FolderDlg(QWidget* owner, const QString& title);

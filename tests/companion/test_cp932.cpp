@@ -1,0 +1,108 @@
+// The code page 932 codec and the byte-wise string functions.
+#include "companion/companion.h"
+#include "companion/cp932.h"
+#include "companion/platform.h"
+
+#include <QTest>
+
+class TestCp932 : public QObject {
+    Q_OBJECT
+private slots:
+    void roundTrip_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("ascii") << QStringLiteral("ABC 123") << QByteArray("ABC 123");
+        QTest::newRow("kanji") << QStringLiteral("市役所前") << QByteArray("\x8e\x73\x96\xf0\x8f\x8a\x91\x4f");
+        QTest::newRow("half-width kana") << QStringLiteral("ｴｷ") << QByteArray("\xb4\xb7");
+        QTest::newRow("full-width tilde") << QStringLiteral("～") << QByteArray("\x81\x60");
+        QTest::newRow("backslash stays") << QStringLiteral("a\\b") << QByteArray("a\\b");
+        QTest::newRow("NEC circled one") << QStringLiteral("①") << QByteArray("\x87\x40");
+        QTest::newRow("embedded NUL") << QStringLiteral("a") + QChar(0) + QStringLiteral("b")
+                                      << QByteArray("a\0b", 3);
+    }
+    void roundTrip() {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, bytes);
+        bool lossless = false;
+        QCOMPARE(cp932::encode(text, &lossless), bytes);
+        QVERIFY(lossless);
+        QCOMPARE(cp932::decode(bytes), text);
+    }
+
+    void unicodeSpellingsOfTheCodePage() {
+        // The wave dash and the minus sign are written as the code page's own characters.
+        QCOMPARE(cp932::encode(QString(QChar(0x301C))), QByteArray("\x81\x60"));
+        QCOMPARE(cp932::encode(QString(QChar(0x2212))), QByteArray("\x81\x7c"));
+    }
+
+    void invalidBytesDecodeToReplacement_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        const QString r(QChar(0xFFFD));
+        QTest::newRow("lead at the end") << QByteArray("A\x82") << QStringLiteral("A") + r;
+        QTest::newRow("bad trail is read again") << QByteArray("\x82\x20Z") << r + QStringLiteral(" Z");
+        QTest::newRow("0x80") << QByteArray("\x80") << r;
+        QTest::newRow("0xFF") << QByteArray("\xff" "A") << r + QStringLiteral("A");
+    }
+    void invalidBytesDecodeToReplacement() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(cp932::decode(bytes), text);
+    }
+
+    void unencodableBecomesQuestionMark() {
+        bool lossless = true;
+        QCOMPARE(cp932::encode(QStringLiteral("a\u00e9\U0001F68C"), &lossless), QByteArray("a???"));
+        QVERIFY(!lossless);
+        QVERIFY(!cp932::canEncode(QStringLiteral("\u00e9")));
+        QVERIFY(cp932::canEncode(QStringLiteral("運賃")));
+    }
+
+    void byteWiseFunctions_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<QString>("mid");
+        QTest::newRow("whole") << QStringLiteral("駅前A") << 1 << 5 << QStringLiteral("駅前A");
+        QTest::newRow("second character") << QStringLiteral("駅前A") << 3 << 2 << QStringLiteral("前");
+        QTest::newRow("past the end") << QStringLiteral("駅前A") << 6 << 2 << QString();
+        QTest::newRow("longer than rest") << QStringLiteral("駅前A") << 5 << 10 << QStringLiteral("A");
+        // The trail byte of 駅 (0x89 0x77) on its own is the letter w.
+        QTest::newRow("split character") << QStringLiteral("駅") << 2 << 1 << QStringLiteral("w");
+        QTest::newRow("start 0") << QStringLiteral("AB") << 0 << 1 << QString();
+    }
+    void byteWiseFunctions() {
+        QFETCH(QString, text);
+        QFETCH(int, start);
+        QFETCH(int, length);
+        QFETCH(QString, mid);
+        QCOMPARE(MidB_ASCII(text, start, length), mid);
+    }
+
+    void lengthInBytes() {
+        QCOMPARE(LenB_ASCII(QString()), 0);
+        QCOMPARE(LenB_ASCII(QStringLiteral("ｱ駅A")), 4);
+    }
+
+    void folderSeparator_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("empty") << QString() << QString();
+        QTest::newRow("slash") << QStringLiteral("/data/") << QStringLiteral("/data/");
+        QTest::newRow("backslash") << QStringLiteral("/data\\") << QStringLiteral("/data/");
+        QTest::newRow("none") << QStringLiteral("/data") << QStringLiteral("/data/");
+    }
+    void folderSeparator() {
+        QFETCH(QString, folder);
+        QFETCH(QString, expected);
+        QCOMPARE(platform::withSeparator(folder), expected);
+    }
+
+    void colorReferences() {
+        QCOMPARE(platform::fromColorRef(0x72D2F8), QColor(248, 210, 114));
+        QCOMPARE(platform::toColorRef(QColor(248, 210, 114)), 0x72D2F8);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCp932)
+#include "test_cp932.moc"
