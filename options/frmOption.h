@@ -1,0 +1,163 @@
+#pragma once
+// The options dialog "オプション". Its controls are the live store of the options: route setting reads
+// the folder boxes, the stop display the information digits and the date policy, the sound player the
+// sound boxes and play modes, the backlight handler the panel pictures and label colours. Every control is
+// reachable through a public accessor named like the control; control arrays take the index, and an
+// index the array does not have gives nullptr (there is no txtSelectSound(2), for example).
+//
+// "OK" is the only way out: it applies what the board already shows (SetProp) and hides the dialog.
+
+#include "options/colorbutton.h"
+
+#include <QDialog>
+#include <QUrl>
+#include <array>
+#include <cstdint>
+#include <functional>
+
+class Form1;
+class M_Degit;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+
+class frmOption : public QDialog {
+    Q_OBJECT
+public:
+    // `board` is the fare board that SetProp applies to; it may be set later with setBoard.
+    explicit frmOption(Form1* board = nullptr, QWidget* parent = nullptr);
+    ~frmOption() override;
+
+    void setBoard(Form1* board) { m_board = board; }
+    Form1* board() const { return m_board; }
+
+    // The control panel's current backlight mode (0 OFF, 1 ON1, 2 ON2), asked by SetProp to colour the
+    // ticket-number labels. Without a source the label colour is left to the backlight handler.
+    using BacklightModeSource = std::function<int16_t()>;
+    void setBacklightModeSource(BacklightModeSource source) { m_backlightMode = std::move(source); }
+
+    // Opens a folder in the desktop's file manager; replaceable so that tests can watch it. Returns
+    // whether the desktop took the request.
+    using FolderOpener = std::function<bool(const QUrl&)>;
+    void setFolderOpener(FolderOpener opener);
+
+    // The seventeen custom colours of the colour dialog, shared by every colour button.
+    static constexpr int kCustomColorCount = 17;
+    std::array<int32_t, kCustomColorCount>& CustomColors() { return m_customColors; }
+
+    // --- operations ---
+    void SetProp();            // applies the options to the board
+    void AddComboItem();       // fills Combo2 with the twelve label styles, selects position 0
+    QString GetPathString();   // the folder chosen in the folder dialog, "" when cancelled
+    void GetBtnColor(ColorButton* objBtn); // lets the user change the button's colour
+
+    // --- the window ---
+    QPushButton* Option1(int i) const;   // page buttons 0..5 (push-style option buttons)
+    QGroupBox* Frame1(int i) const;      // pages 0..5
+    QPushButton* Command4() const;       // "OK"
+    int currentPage() const;             // the page in front
+
+    // --- page 0: data folders ---
+    QLabel* Label3(int i) const;         // 0..1
+    QLineEdit* Text2(int i) const;       // 0 fare data folder, 1 announcement folder
+    QPushButton* Command3(int i) const;  // 0..1 folder choosers
+    QPushButton* Command10(int i) const; // 0..1 open the folder
+
+    // --- page 1: panel and ticket-number labels ---
+    QCheckBox* Check1() const;
+    QGroupBox* Frame3() const;
+    QLabel* Label15() const;
+    QLabel* Label4(int i) const;         // 1, 5
+    ColorButton* Command5(int i) const;  // 0 OFF, 1 ON1, 2 ON2 label colours
+    QComboBox* Combo2() const;           // label style
+    QCheckBox* Check2() const;           // leading zero on one-digit numbers
+    QGroupBox* Frame4() const;
+    QRadioButton* Option3(int i) const;  // 0..7
+    QGroupBox* Frame6(int i) const;      // 0 OFF, 1 ON1, 2 ON2 picture groups
+    QLineEdit* txtSelectPanel(int i) const; // 0..2
+    QPushButton* Command6(int i) const;  // 0..2 picture choosers
+    QLabel* Label5(int i) const;         // 1
+    QLabel* Label12() const;             // the yellow bar under Label5(1)
+
+    // --- page 2: digit colours and information digits ---
+    QGroupBox* Frame5(int i) const;      // 0..1
+    ColorButton* Command8(int i) const;  // 0 background, 1 unlit, 2 lit
+    M_Degit* M_Degit1() const;           // preview digit
+    QCheckBox* Check3(int i) const;      // 0 stop order, 1 ticket number, 2 route, 3 data column, 4 from 0
+    QComboBox* Combo4(int i) const;      // 0..3 cells "1".."60", 4 columns "1".."150"
+    QLabel* Label7() const;
+
+    // --- page 3: stop-name strip ---
+    ColorButton* Command9(int i) const;  // 0 background, 1 dots
+    QComboBox* Combo3() const;           // face rule, -1 at first
+    QCheckBox* Check4() const;           // bold
+
+    // --- page 4: sounds ---
+    QLabel* Label1(int i) const;         // 0, 1, 2, 7
+    QLineEdit* txtSelectSound(int i) const;    // 0, 1, 3..10
+    QPushButton* cmdSelectSound(int i) const;  // 0, 1, 3..10
+    QPushButton* Option5(int i) const;   // 0 pre-announcement group, 1 forward/back group
+    QGroupBox* Frame2(int i) const;      // 0 pre-announcement, 1 forward/back
+    QGroupBox* Frame8() const;
+    QGroupBox* Frame9() const;
+    QRadioButton* Option6(int i) const;  // 0 synchronous, 1 asynchronous (forward/back)
+    QRadioButton* Option7(int i) const;  // 0 synchronous, 1 asynchronous (pre-announcement)
+    QRadioButton* Option2(int i) const;  // 0..1 forward/back, 2..3 pre-announcement
+    QComboBox* Combo1() const;           // fare data column "1".."150"
+    int currentSoundGroup() const;       // the sound group in front
+
+    // --- page 5: ticket preview ---
+    QCheckBox* chkUseSeiriPrev() const;
+    QGroupBox* Frame10() const;
+    QLineEdit* txtSeiriPlgDir() const;
+    QPushButton* Command1() const;       // plug-in chooser
+    QPushButton* Command11() const;      // clears the plug-in choice
+    QPlainTextEdit* txtPlginComment() const;
+    QListWidget* List1() const;          // what the plug-in can print
+    QGroupBox* Frame7() const;
+    QRadioButton* Option4(int i) const;  // date policy 0..2
+    QLabel* Label10() const;             // the fixed date, yyyy/mm/dd
+    QPushButton* Command7() const;       // "日付選択..."
+
+public slots:
+    // The handlers of the controls, also run when a value is changed by program.
+    void Option1_Click(int index);
+    void Command4_Click();
+    void Command3_Click(int index);
+    void Command10_Click(int index);
+    void Check1_Click();
+    void Command5_Click(int index);
+    void Option3_Click(int index);
+    void Command6_Click(int index);
+    void Command8_Click(int index);
+    void Check3_Click(int index);
+    void Command9_Click(int index);
+    void cmdSelectSound_Click(int index);
+    void Option5_Click(int index);
+    void Command7_Click();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void reject() override;
+
+private:
+    struct Ui;
+    void buildPages();
+    void connectHandlers();
+    void load();
+    void showPreviewColors();
+
+    Form1* m_board = nullptr;
+    BacklightModeSource m_backlightMode;
+    FolderOpener m_openFolder;
+    std::array<int32_t, kCustomColorCount> m_customColors{};
+    Ui* m_ui = nullptr;
+};
