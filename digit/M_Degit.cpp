@@ -1,0 +1,1 @@
+#include "digit/M_Degit.h"

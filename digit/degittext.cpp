@@ -1,0 +1,1 @@
+#include "digit/degittext.h"
