@@ -1,0 +1,139 @@
+#pragma once
+// The fare table of the route that is set, and the reader of the route's fare data file (".hy3").
+//
+// File layout (little-endian, no padding, nothing before the count):
+//   int16  N                       number of stop records
+//   N records, back to back, stop 1 first, each 304 + L bytes:
+//     uint16 L                     length of the stop name in bytes
+//     L bytes                      stop name, code page 932, no terminator
+//     int16  ticket number         (SeiriNum)
+//     150 x int16                  Data(1) .. Data(150)
+// Bytes after the N-th record are not read.
+//
+// Plain code: no windows. The only window-facing part is LoadFareFile, whose messages go through
+// MsgBox (companion/messagebox.h), so tests observe them with setMsgBoxHandler.
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+class QWidget;
+
+constexpr int kFareRows = 301;     // rows 1..301 of the fare table
+constexpr int kDataColumns = 150;  // Data(1)..Data(150) of a row
+constexpr int kFareColumns = 152;  // column 1 name, 2 ticket number, 3..152 Data(1)..Data(150)
+constexpr int kRecordFixedBytes = 304; // a stop record without its name
+
+// One stop of the route. Data is stored 0-based: Data[k - 1] holds Data(k); dataAt(k) reads it 1-based.
+struct StopRow {
+    QString Chimei;
+    int16_t SeiriNum = 0;
+    std::array<int16_t, kDataColumns> Data{};
+
+    // Data(k) for k = 1..150; a column outside that range reads as 0.
+    int16_t dataAt(int k) const { return k >= 1 && k <= kDataColumns ? Data[size_t(k - 1)] : int16_t(0); }
+    bool isEmpty() const;
+    bool operator==(const StopRow&) const = default;
+};
+
+// Error numbers of the failures this part reports, as the rest of the program numbers them.
+namespace fareerr {
+constexpr int kNone = 0;
+constexpr int kOverflow = 6;
+constexpr int kIndexOutOfRange = 9;
+constexpr int kTypeMismatch = 13;
+constexpr int kFileNotFound = 53;
+constexpr int kDeviceIo = 57;
+constexpr int kPermissionDenied = 70;
+constexpr int kPathFileAccess = 75;
+constexpr int kPathNotFound = 76;
+
+// The description of a numbered failure ("インデックスが有効範囲にありません。" for 9, ...).
+QString description(int number);
+// The text of a message box that reports a numbered failure: its description and its number.
+QString message(int number);
+} // namespace fareerr
+
+// What the reader made of a fare data file's bytes.
+enum class FareFileCode {
+    Ok,             // every record announced by the count is there
+    ShortFile,      // the file ends before the last announced record; the missing records read as empty
+    NoRecords,      // the count is 0, or the file is too short to hold a count
+    NegativeCount,  // the count is below 0
+    TooManyRecords, // the count is above the 301 rows of the table (the file may be short as well)
+};
+
+struct FareFileResult {
+    FareFileCode code = FareFileCode::NoRecords;
+    QString message;                // what is wrong, in plain words; empty when code is Ok
+    int count = 0;                  // N as stored in the file
+    std::vector<StopRow> records;   // the complete records found, in file order; at most max(N, 0)
+    qsizetype bytesUsed = 0;        // bytes taken by the count and the complete records
+    std::vector<int> nameIssues;    // 1-based records whose name is not valid code page 932
+
+    // Records announced by the count but not in the file (the file ends before them).
+    int missing() const { return count > 0 ? count - int(records.size()) : 0; }
+};
+
+// Reads a fare data file from its bytes. Never throws and never reads past `size`: a record is taken
+// only when all of its bytes are there, so a name length that runs past the end ends the reading as a
+// short file. Records beyond 301 are read too (the tool reports them); LoadFareFile refuses such files.
+FareFileResult readFareFile(const char* data, qsizetype size);
+inline FareFileResult readFareFile(const QByteArray& bytes) { return readFareFile(bytes.constData(), bytes.size()); }
+
+// The route file name: the route number text read as a number, in decimal without leading zeros
+// ("00012" → "12"; an empty route number → "0"). Reading stops at the first character that is not a digit.
+QString routeFileName(const QString& routeNo);
+
+// The path of a route's fare data file: the folder (a "/" or "\" at its end counts as the separator,
+// empty means the current folder), the route file name and ".hy3". An existing file whose name differs
+// only in case (123.HY3) is found too.
+QString fareFilePath(const QString& folder, const QString& routeFile);
+
+// The fare table of the route that is set, with its stop count and current stop. The application owns
+// one instance; route setting writes it through LoadFareFile, stepping moves CurrentStop, and the stop
+// display, the settings button and the ticket preview read rows.
+class DataIo {
+public:
+    DataIo() = default;
+
+    // FareTable[r - 1] is row r (stop r of the route); row(r) reads it 1-based.
+    std::array<StopRow, kFareRows> FareTable;
+    int16_t StopCount = 0;   // records of the file last accepted
+    int16_t CurrentStop = 1; // row being shown, 1..StopCount once a route is set
+
+    // Row r for r = 1..301; a row outside that range reads as an empty row.
+    const StopRow& row(int r) const;
+
+    // Empties all 301 rows: empty names, ticket numbers and data 0.
+    void ClearFareTable();
+
+    // Stores one column of one row. Column 1 takes the value as text, columns 2..152 as a 16-bit
+    // integer (column 2 the ticket number, column c Data(c - 2)). Returns 0 when stored, else the error
+    // number: 9 for a row outside 1..301 or a column outside 1..152, 6 for a number that does not fit
+    // 16 bits, 13 for a value that is not a number. Nothing is stored on error.
+    int SetFareItem(int row, int column, const QVariant& value);
+
+    // Loads the route's fare data file (`path`, see fareFilePath) with the trip starting at
+    // `startSection`. On acceptance the whole table is replaced, StopCount is the file's count and
+    // CurrentStop the start section, and it returns true. Otherwise it shows one message box over `owner`
+    // (OK only, no icon, the application's title) and returns false with the table, StopCount and
+    // CurrentStop unchanged. A missing file is reported, never created.
+    bool LoadFareFile(QWidget* owner, const QString& path, int startSection);
+    // The same, with the file named by the fare folder and the route file name.
+    bool LoadFareFile(QWidget* owner, const QString& folder, const QString& routeFile, int startSection) {
+        return LoadFareFile(owner, fareFilePath(folder, routeFile), startSection);
+    }
+};
+
+// The program's own texts of the fare data messages.
+namespace faretext {
+inline const QString kNoData = QStringLiteral("指定した系統のデータがありません...");
+inline const QString kZeroRecords = QStringLiteral("指定した系統はデータの数が0(未登録)の可能性があります...");
+inline const QString kSectionTooHigh = QStringLiteral("指定した区間はデータの数よりも多いです...") +
+                                       QStringLiteral("\r\n") +
+                                       QStringLiteral("  解決法：正しい区間を入力して下さい.");
+} // namespace faretext
