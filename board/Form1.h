@@ -1,0 +1,95 @@
+#pragma once
+// Form1: the fare board, the program's first window. A borderless window of 756 x 234 pixels whose
+// background is the panel picture; 60 fare cells sit in the picture's digit windows (5 rows of 12), a
+// ticket-number label above each. The board is dragged with the left mouse button; a double-click on a
+// fare cell opens the digit settings and spreads the chosen zero rule, shift and zero fill to all cells.
+
+#include <QLabel>
+#include <QPixmap>
+#include <QPoint>
+#include <QPointer>
+#include <QTime>
+#include <QTimer>
+#include <QWidget>
+#include <array>
+#include <cstdint>
+
+class M_Degit;
+
+class Form1 : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit Form1(QWidget* parent = nullptr);
+    ~Form1() override;
+
+    static constexpr int kCellCount = 60;
+    // The design font of the ticket-number labels ("ＭＳ Ｐゴシック" 11.25 pt bold on the original
+    // system), here its Japanese proportional counterpart.
+    static inline const QString kLabelFontFamily = QStringLiteral("IPAPGothic");
+    static constexpr qreal kLabelFontPointSize = 11.25;
+
+    // Fare cells 1..60; cell 0 exists but stays hidden. Nullptr outside 0..60.
+    M_Degit* Degit(int index) const;
+    // Ticket-number labels 1..60 above the cells; label 0 exists but stays hidden. Nullptr outside 0..60.
+    QLabel* lblSeiriNum(int index) const;
+    // Clock cells: 0 hours, 1 minutes (2 positions each, hidden on this board). Nullptr outside 0..1.
+    M_Degit* TimeDegit(int index) const;
+    // The clock timer: 1000 ms, stopped until the control panel starts it.
+    QTimer* Timer1() const { return m_timer; }
+    // Built-in panel pictures for the backlight modes OFF, ON1 and ON2 (this board has one picture for
+    // all three). An index outside 0..2 gives a null picture.
+    const QPixmap& imgRes(int index) const;
+
+    // The board's background picture: drawn at the top-left corner, unscaled; a larger picture is cut
+    // off, a smaller one leaves the rest in the window's button-face grey.
+    void setPicture(const QPixmap& picture);
+    const QPixmap& picture() const { return m_picture; }
+
+    // Start-up set-up of the fare cells: face B, nothing lit (only the unlit pattern).
+    void InitDegit();
+
+    // The board's position as kept in the settings file, in twips.
+    struct FormInfo {
+        int32_t Left = 0;
+        int32_t Top = 0;
+    };
+    void GetFormInfo(FormInfo& info) const;
+    // Moves the board there, also when that is off the screen.
+    void SetFormInfo(const FormInfo& info);
+
+    // Gives the window its rounded shape (start-up does this once; the window keeps it from then on).
+    void applyRegion();
+    // Shut-down hook. The shape belongs to the window and goes with it, so there is nothing to free.
+    void DeleteRgn();
+
+    // The control panel, disabled while the digit settings dialog of a cell is open.
+    void setControlPanel(QWidget* panel) { m_controlPanel = panel; }
+
+    // One clock tick at `now`: hours to TimeDegit(0), minutes to TimeDegit(1).
+    void clockTick(const QTime& now);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void createLabels();
+    void createCells();
+    void createClock();
+    void spreadDegitSettings(int index);
+
+    std::array<QLabel*, kCellCount + 1> m_labels{};
+    std::array<M_Degit*, kCellCount + 1> m_cells{};
+    std::array<M_Degit*, 2> m_clock{};
+    std::array<QPixmap, 3> m_builtIn;
+    QPixmap m_picture;
+    QTimer* m_timer = nullptr;
+    QPointer<QWidget> m_controlPanel;
+
+    // Dragging by mouse deltas, where the window system does not move the window itself.
+    bool m_dragging = false;
+    QPoint m_dragOffset;
+};
