@@ -1,0 +1,80 @@
+#include "sound/mdlSndAPI.h"
+
+#include "companion/platform.h"
+
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QThread>
+#include <QTimer>
+
+namespace {
+
+// A pause that keeps the windows painting while user input waits until it is over.
+void pauseFor(int ms) {
+    if (ms <= 0) return;
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+QString trimSpaces(QString text) {
+    while (text.startsWith(u' ')) text.remove(0, 1);
+    while (text.endsWith(u' ')) text.chop(1);
+    return text;
+}
+
+} // namespace
+
+const std::array<QString, mdlSndAPI::kChannelCount>& mdlSndAPI::channelNames() {
+    static const std::array<QString, kChannelCount> names{QStringLiteral("S1"), QStringLiteral("S2"),
+                                                          QStringLiteral("S3"), QStringLiteral("S4")};
+    return names;
+}
+
+mdlSndAPI::mdlSndAPI(snd::SinkFactory sinkFactory, QObject* parent) : QObject(parent) {
+    snd::ensureGstInit();
+    // One probe of the desktop's output serves all four channels.
+    if (!sinkFactory) sinkFactory = snd::desktopSinkFactory();
+    const QString model = platform::exeBaseName();
+    for (int i = 0; i < kChannelCount; ++i)
+        m_channels[i] = new AudioChannel(model + channelNames()[i], sinkFactory, this);
+}
+
+mdlSndAPI::~mdlSndAPI() = default;
+
+AudioChannel* mdlSndAPI::channel(const QString& name) const {
+    for (int i = 0; i < kChannelCount; ++i)
+        if (channelNames()[i] == name) return m_channels[i];
+    return nullptr;
+}
+
+std::optional<snd::DeviceType> mdlSndAPI::deviceTypeFor(const QString& path) {
+    const QString ext = trimSpaces(path.right(3).toUpper());
+    if (ext == QLatin1String("WAV")) return snd::DeviceType::WaveAudio;
+    if (ext == QLatin1String("MP3")) return snd::DeviceType::MpegVideo;
+    if (ext == QLatin1String("MID")) return snd::DeviceType::Sequencer;
+    return std::nullopt;
+}
+
+void mdlSndAPI::PlaySnd(const QString& path, const QString& channel, bool synchronous, int16_t wait) {
+    AudioChannel* target = this->channel(channel);
+    if (!target) return;
+    // A missing file (or a folder of that name) leaves what is playing on the channel alone.
+    if (path.isEmpty() || !QFileInfo(path).isFile()) return;
+    target->close();
+    const std::optional<snd::DeviceType> type = deviceTypeFor(path);
+    if (!type) return;
+    if (!target->open(path, *type)) return;
+    if (synchronous) {
+        target->playToEnd();
+        pauseFor(wait);
+    } else {
+        target->stop();
+        target->play();
+        QThread::yieldCurrentThread();
+    }
+}
+
+void mdlSndAPI::CloseAllSnd() {
+    for (AudioChannel* c : m_channels) c->close();
+}

@@ -1,0 +1,25 @@
+#pragma once
+// Where the sound channels send their audio, and the one-time start of the media framework.
+
+#include <QString>
+#include <functional>
+
+typedef struct _GstElement GstElement;
+
+namespace snd {
+
+// Makes a new audio sink for a channel's player, one per call (the player owns what it gets).
+// Returning nullptr lets the player choose its own output.
+using SinkFactory = std::function<GstElement*()>;
+
+// Starts GStreamer once per process; false when it cannot start (the program then plays nothing).
+bool ensureGstInit();
+
+// The desktop's sound server when one answers, probed once by this call; otherwise a sink that discards
+// the audio at real-time pace, so that playing to the end still takes as long as the sound, silently.
+SinkFactory desktopSinkFactory();
+
+// The factory name of the output that desktopSinkFactory() settled on ("pulsesink", "fakesink", ...).
+QString desktopSinkName();
+
+} // namespace snd

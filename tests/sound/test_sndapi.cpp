@@ -1,0 +1,226 @@
+// The sound player over four channels, measured at a real-time sink: how long each play takes, what is
+// rendered on which channel, and what a later play or a bad path does to a sound already playing.
+#include "companion/platform.h"
+#include "snd_fixture.h"
+#include "sound/mdlSndAPI.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace sndtest;
+using snd::DeviceType;
+
+Q_DECLARE_METATYPE(std::optional<snd::DeviceType>)
+
+class TestSndApi : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    ProbeSinks m_sinks;
+    mdlSndAPI* m_snd = nullptr;
+
+    QString file(const QString& name, const QByteArray& bytes) {
+        const QString path = m_dir.filePath(name);
+        if (!writeFile(path, bytes)) qFatal("cannot write %s", qPrintable(path));
+        return path;
+    }
+    QString alias(const char* channel) const { return platform::exeBaseName() + QLatin1String(channel); }
+    AudioChannel* ch(const char* name) const { return m_snd->channel(QLatin1String(name)); }
+
+    // Plays `path` on "S1" and tells whether anything was rendered from it.
+    bool plays(const QString& path) {
+        const auto before = m_sinks.rendered(alias("S1")).size();
+        m_snd->PlaySnd(path, QStringLiteral("S1"), true, 0);
+        return m_sinks.rendered(alias("S1")).size() > before;
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(m_dir.isValid());
+        m_snd = new mdlSndAPI(m_sinks.factory(), this);
+    }
+    void cleanup() { m_snd->CloseAllSnd(); }
+
+    void channelsAreNamedAfterTheExecutable() {
+        for (const QString& name : mdlSndAPI::channelNames())
+            QCOMPARE(m_snd->channel(name)->alias(), platform::exeBaseName() + name);
+        QVERIFY(!m_snd->channel(QStringLiteral("S5")));
+    }
+
+    void deviceTypeFromTheLastThreeCharacters_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<std::optional<DeviceType>>("type");
+        using T = std::optional<DeviceType>;
+        QTest::newRow("wav") << "a/b.wav" << T(DeviceType::WaveAudio);
+        QTest::newRow("Wav") << "b.Wav" << T(DeviceType::WaveAudio);
+        QTest::newRow("MP3") << "b.MP3" << T(DeviceType::MpegVideo);
+        QTest::newRow("mid") << "b.mid" << T(DeviceType::Sequencer);
+        QTest::newRow("no dot, name only") << "wav" << T(DeviceType::WaveAudio);
+        QTest::newRow("wave: AVE") << "b.wave" << T();
+        QTest::newRow("midi: IDI") << "b.midi" << T();
+        QTest::newRow("trailing space: P3") << "b.mp3 " << T();
+        QTest::newRow("space inside: W V") << "b.w v" << T();
+        QTest::newRow("shorter than three") << "av" << T();
+        QTest::newRow("full-width letters") << QStringLiteral("b.ｗａｖ") << T();
+    }
+    void deviceTypeFromTheLastThreeCharacters() {
+        QFETCH(QString, path);
+        QFETCH(std::optional<DeviceType>, type);
+        QCOMPARE(mdlSndAPI::deviceTypeFor(path), type);
+    }
+
+    void eachFormatPlaysForItsOwnLength_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<double>("seconds");
+        QTest::newRow("wav") << "s.wav" << 0.6;
+        QTest::newRow("mp3") << "s.mp3" << 0.9;
+        QTest::newRow("mid") << "s.mid" << 1.2;
+    }
+    void eachFormatPlaysForItsOwnLength() {
+        QFETCH(QString, name);
+        QFETCH(double, seconds);
+        QString path;
+        if (name.endsWith(QLatin1String("wav"))) path = file(name, sineWav(seconds, 22050));
+        if (name.endsWith(QLatin1String("mid"))) path = file(name, noteMidi(seconds));
+        if (name.endsWith(QLatin1String("mp3"))) {
+            path = m_dir.filePath(name);
+            QVERIFY(makeMp3(file(QStringLiteral("for-mp3.wav"), sineWav(seconds, 44100)), path));
+        }
+        const double renderedBefore = m_sinks.seconds(alias("S2"));
+        const auto start = Clock::now();
+        m_snd->PlaySnd(path, QStringLiteral("S2"), true, 0);
+        const double took = secondsSince(start);
+        const double rendered = m_sinks.seconds(alias("S2")) - renderedBefore;
+
+        // A synchronous play returns only after the whole sound went out at real-time pace.
+        QVERIFY2(qAbs(rendered - seconds) < 0.12, qPrintable(QString::number(rendered)));
+        QVERIFY2(took >= seconds - 0.05 && took < seconds + 1.5, qPrintable(QString::number(took)));
+        QVERIFY(!ch("S2")->isPlaying());
+        QVERIFY(ch("S2")->isOpen()); // a channel stays open after playing, until the next play
+    }
+
+    void asynchronousPlayReturnsAtOnceAndPlaysOn() {
+        const QString path = file(QStringLiteral("long.wav"), sineWav(1.5, 22050));
+        const auto start = Clock::now();
+        m_snd->PlaySnd(path, QStringLiteral("S1"), false, 0);
+        const double took = secondsSince(start);
+        QVERIFY2(took < 0.75, qPrintable(QString::number(took)));
+        QVERIFY(ch("S1")->isPlaying());
+        QTRY_VERIFY_WITH_TIMEOUT(!ch("S1")->isPlaying(), 5000);
+        QVERIFY(qAbs(m_sinks.seconds(alias("S1"), 22050) - 1.5) < 0.1);
+    }
+
+    void secondPlayStopsTheFirstAtOnceWhileOtherChannelsPlayOn() {
+        const QString first = file(QStringLiteral("first.wav"), sineWav(3, 8000));
+        const QString other = file(QStringLiteral("other.wav"), sineWav(3, 16000));
+        const QString second = file(QStringLiteral("second.wav"), sineWav(0.4, 11025));
+        m_snd->PlaySnd(first, QStringLiteral("S1"), false, 0);
+        m_snd->PlaySnd(other, QStringLiteral("S2"), false, 0);
+        QTest::qWait(300);
+
+        m_snd->PlaySnd(second, QStringLiteral("S1"), false, 0);
+        const auto secondStarted = Clock::now();
+        QTRY_VERIFY_WITH_TIMEOUT(!ch("S1")->isPlaying(), 5000);
+
+        QCOMPARE(m_sinks.buffersAfter(alias("S1"), secondStarted, 8000), 0);
+        QVERIFY(qAbs(m_sinks.seconds(alias("S1"), 11025) - 0.4) < 0.1);
+        QVERIFY(m_sinks.buffersAfter(alias("S2"), secondStarted + std::chrono::milliseconds(300), 16000) > 0);
+        QVERIFY(ch("S2")->isPlaying());
+    }
+
+    // Nothing plays and nothing stops: the sound on the channel goes on.
+    void aPathThatNamesNoFileLeavesTheChannelPlaying_data() {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("missing") << m_dir.filePath(QStringLiteral("missing.wav"));
+        QTest::newRow("empty") << QString();
+        QTest::newRow("folder named like a sound") << m_dir.filePath(QStringLiteral("folder.wav"));
+    }
+    void aPathThatNamesNoFileLeavesTheChannelPlaying() {
+        QFETCH(QString, path);
+        QDir(m_dir.path()).mkdir(QStringLiteral("folder.wav"));
+        m_snd->PlaySnd(file(QStringLiteral("playing.wav"), sineWav(2, 16000)), QStringLiteral("S1"), false, 0);
+        QTest::qWait(100);
+        const auto t = Clock::now();
+        m_snd->PlaySnd(path, QStringLiteral("S1"), false, 0);
+        QTest::qWait(300);
+        QVERIFY(ch("S1")->isPlaying());
+        QVERIFY(m_sinks.buffersAfter(alias("S1"), t, 16000) > 0);
+    }
+
+    // An extension of another kind, or a file its device cannot open, closes the channel at once.
+    void aFileThatCannotPlayClosesTheChannel_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray wav = sineWav(0.3, 22050);
+        QTest::newRow(".wave") << "s.wave" << wav;
+        QTest::newRow(".txt") << "s.txt" << wav;
+        QTest::newRow("trailing space") << "s.wav " << wav;
+        QTest::newRow("text named .wav") << "text.wav" << QByteArray("not a sound at all\n");
+        QTest::newRow("empty .mp3") << "empty.mp3" << QByteArray();
+        QTest::newRow("WAV data named .mid") << "wave.mid" << wav;
+        QTest::newRow("MIDI data named .wav") << "midi.wav" << noteMidi(0.3);
+    }
+    void aFileThatCannotPlayClosesTheChannel() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        const QString bad = file(name, bytes);
+        m_snd->PlaySnd(file(QStringLiteral("playing.wav"), sineWav(2, 16000)), QStringLiteral("S1"), false, 0);
+        QTest::qWait(100);
+        const auto start = Clock::now();
+        m_snd->PlaySnd(bad, QStringLiteral("S1"), true, 0);
+        QVERIFY(secondsSince(start) < 1.5);
+        const auto t = Clock::now();
+        QTest::qWait(200);
+        QCOMPARE(m_sinks.buffersAfter(alias("S1"), t), 0);
+        QVERIFY(!ch("S1")->isOpen());
+    }
+
+    void theExtensionTestIgnoresCase_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow(".wav") << "case.wav";
+        QTest::newRow(".Wav") << "case.Wav";
+        QTest::newRow(".WAV") << "case.WAV";
+    }
+    void theExtensionTestIgnoresCase() {
+        QFETCH(QString, name);
+        QVERIFY(plays(file(name, sineWav(0.2, 22050))));
+    }
+
+    void pathsWithShellAndUriCharactersPlay() {
+        // The path reaches the player as a file URI, so quotes, spaces, '#', '%' and kana are only a name.
+        QVERIFY(plays(file(QStringLiteral("a \"b\" #1 %20 ;rm 音.wav"), sineWav(0.2, 22050))));
+    }
+
+    void synchronousPlayKeepsTimersRunningAndWaitsAfter() {
+        // Timers (painting, the strip) run while a synchronous play waits; user input from the window
+        // system waits in Qt's queue, which an offscreen test cannot feed.
+        int ticks = 0;
+        QTimer timer;
+        connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+        timer.start(50);
+
+        const auto start = Clock::now();
+        m_snd->PlaySnd(file(QStringLiteral("sync.wav"), sineWav(0.6, 22050)), QStringLiteral("S2"), true, 300);
+        const double took = secondsSince(start);
+        QVERIFY(ticks >= 6);
+        QVERIFY2(took >= 0.85, qPrintable(QString::number(took))); // the sound, then the wait after it
+    }
+
+    void closeAllSilencesEveryChannel() {
+        const QString path = file(QStringLiteral("all.wav"), sineWav(2, 16000));
+        for (const char* c : {"S1", "S2", "S3", "S4"}) m_snd->PlaySnd(path, QLatin1String(c), false, 0);
+        QTest::qWait(200);
+        m_snd->CloseAllSnd();
+        const auto t = Clock::now();
+        QTest::qWait(200);
+        for (const char* c : {"S1", "S2", "S3", "S4"}) {
+            QCOMPARE(m_sinks.buffersAfter(alias(c), t), 0);
+            QVERIFY(!ch(c)->isOpen());
+        }
+        m_snd->CloseAllSnd(); // closing closed channels is harmless
+    }
+};
+
+QTEST_MAIN(TestSndApi)
+#include "test_sndapi.moc"
