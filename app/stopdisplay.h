@@ -1,0 +1,56 @@
+#pragma once
+// Showing a stop, without windows: which fare cell gets which value, and which sound a step plays.
+// The control panel applies the result to the board's cells.
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <cstdint>
+#include <functional>
+
+namespace stopdisplay {
+
+constexpr int kFareCells = 60;
+constexpr int kDataColumns = 150;
+
+// Data(k) of the stop being shown, k = 1..150.
+using DataColumn = std::function<int16_t(int k)>;
+
+// The information digits chosen in the options. A cell is the combo's position + 1, so a combo with
+// no selection aims at the hidden cell 0. `column` is the data column (1..150), 0 when none is chosen.
+struct InfoDigits {
+    bool stopOrder = false;
+    bool fromZero = false;
+    int stopOrderCell = 0;
+    bool ticketNumber = false;
+    int ticketCell = 0;
+    bool routeNumber = false;
+    int routeCell = 0;
+    bool dataColumn = false;
+    int column = 0;
+    int columnCell = 0;
+};
+
+struct CellWrite {
+    int cell = 0;   // 0..60
+    QVariant value; // a 16-bit number, a 32-bit number for a doubled fare beyond 16 bits, or text
+    bool operator==(const CellWrite&) const = default;
+};
+
+// A 16-bit number as the cells take it.
+QVariant number16(int16_t v);
+
+// The fare as shown: doubled at late night, except the marker -1. A doubled fare that no longer fits 16
+// bits is handed on as its true 32-bit amount rather than wrapped round into another number.
+QVariant fareValue(int16_t fare, bool lateNight);
+
+// The writes that show stop `n`, in order: the fares of cells startSection..60, then the information
+// digits (stop order, ticket number, route number, data column), each overwriting what its cell got.
+QList<CellWrite> planStop(int16_t n, int16_t startSection, const QString& routeNo, int16_t seiriNum,
+                          bool lateNight, const InfoDigits& info, const DataColumn& data);
+
+// The stepping sound for the row stepped to, as the index of its sound box (7 fixed; 8, 9, 10 for the
+// column values 1, 2, 3), or -1 for none. `column` is the choosing data column, 0 when none is chosen.
+int steppingSound(bool fixedSound, int column, const DataColumn& data);
+
+} // namespace stopdisplay
