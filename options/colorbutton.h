@@ -7,16 +7,16 @@
 
 class ColorButton : public QPushButton {
     Q_OBJECT
-public:
+  public:
     explicit ColorButton(QWidget* parent = nullptr);
 
     int32_t BackColor() const { return m_color; }
     void setBackColor(int32_t color);
 
-signals:
+  signals:
     void backColorChanged(int32_t color);
 
-private:
+  private:
     void applyColor();
 
     int32_t m_color = 0;

@@ -30,7 +30,7 @@ class QRadioButton;
 
 class frmOption : public QDialog {
     Q_OBJECT
-public:
+  public:
     // `board` is the fare board that SetProp applies to; it may be set later with setBoard.
     explicit frmOption(Form1* board = nullptr, QWidget* parent = nullptr);
     ~frmOption() override;
@@ -53,16 +53,16 @@ public:
     std::array<int32_t, kCustomColorCount>& CustomColors() { return m_customColors; }
 
     // --- operations ---
-    void SetProp();            // applies the options to the board
-    void AddComboItem();       // fills Combo2 with the twelve label styles, selects position 0
-    QString GetPathString();   // the folder chosen in the folder dialog, "" when cancelled
+    void SetProp();                        // applies the options to the board
+    void AddComboItem();                   // fills Combo2 with the twelve label styles, selects position 0
+    QString GetPathString();               // the folder chosen in the folder dialog, "" when cancelled
     void GetBtnColor(ColorButton* objBtn); // lets the user change the button's colour
 
     // --- the window ---
-    QPushButton* Option1(int i) const;   // page buttons 0..5 (push-style option buttons)
-    QGroupBox* Frame1(int i) const;      // pages 0..5
-    QPushButton* Command4() const;       // "OK"
-    int currentPage() const;             // the page in front
+    QPushButton* Option1(int i) const; // page buttons 0..5 (push-style option buttons)
+    QGroupBox* Frame1(int i) const;    // pages 0..5
+    QPushButton* Command4() const;     // "OK"
+    int currentPage() const;           // the page in front
 
     // --- page 0: data folders ---
     QLabel* Label3(int i) const;         // 0..1
@@ -74,59 +74,59 @@ public:
     QCheckBox* Check1() const;
     QGroupBox* Frame3() const;
     QLabel* Label15() const;
-    QLabel* Label4(int i) const;         // 1, 5
-    ColorButton* Command5(int i) const;  // 0 OFF, 1 ON1, 2 ON2 label colours
-    QComboBox* Combo2() const;           // label style
-    QCheckBox* Check2() const;           // leading zero on one-digit numbers
+    QLabel* Label4(int i) const;        // 1, 5
+    ColorButton* Command5(int i) const; // 0 OFF, 1 ON1, 2 ON2 label colours
+    QComboBox* Combo2() const;          // label style
+    QCheckBox* Check2() const;          // leading zero on one-digit numbers
     QGroupBox* Frame4() const;
-    QRadioButton* Option3(int i) const;  // 0..7
-    QGroupBox* Frame6(int i) const;      // 0 OFF, 1 ON1, 2 ON2 picture groups
+    QRadioButton* Option3(int i) const;     // 0..7
+    QGroupBox* Frame6(int i) const;         // 0 OFF, 1 ON1, 2 ON2 picture groups
     QLineEdit* txtSelectPanel(int i) const; // 0..2
-    QPushButton* Command6(int i) const;  // 0..2 picture choosers
-    QLabel* Label5(int i) const;         // 1
-    QLabel* Label12() const;             // the yellow bar under Label5(1)
+    QPushButton* Command6(int i) const;     // 0..2 picture choosers
+    QLabel* Label5(int i) const;            // 1
+    QLabel* Label12() const;                // the yellow bar under Label5(1)
 
     // --- page 2: digit colours and information digits ---
-    QGroupBox* Frame5(int i) const;      // 0..1
-    ColorButton* Command8(int i) const;  // 0 background, 1 unlit, 2 lit
-    M_Degit* M_Degit1() const;           // preview digit
-    QCheckBox* Check3(int i) const;      // 0 stop order, 1 ticket number, 2 route, 3 data column, 4 from 0
-    QComboBox* Combo4(int i) const;      // 0..3 cells "1".."60", 4 columns "1".."150"
+    QGroupBox* Frame5(int i) const;     // 0..1
+    ColorButton* Command8(int i) const; // 0 background, 1 unlit, 2 lit
+    M_Degit* M_Degit1() const;          // preview digit
+    QCheckBox* Check3(int i) const;     // 0 stop order, 1 ticket number, 2 route, 3 data column, 4 from 0
+    QComboBox* Combo4(int i) const;     // 0..3 cells "1".."60", 4 columns "1".."150"
     QLabel* Label7() const;
 
     // --- page 3: stop-name strip ---
-    ColorButton* Command9(int i) const;  // 0 background, 1 dots
-    QComboBox* Combo3() const;           // face rule, -1 at first
-    QCheckBox* Check4() const;           // bold
+    ColorButton* Command9(int i) const; // 0 background, 1 dots
+    QComboBox* Combo3() const;          // face rule, -1 at first
+    QCheckBox* Check4() const;          // bold
 
     // --- page 4: sounds ---
-    QLabel* Label1(int i) const;         // 0, 1, 2, 7
-    QLineEdit* txtSelectSound(int i) const;    // 0, 1, 3..10
-    QPushButton* cmdSelectSound(int i) const;  // 0, 1, 3..10
-    QPushButton* Option5(int i) const;   // 0 pre-announcement group, 1 forward/back group
-    QGroupBox* Frame2(int i) const;      // 0 pre-announcement, 1 forward/back
+    QLabel* Label1(int i) const;              // 0, 1, 2, 7
+    QLineEdit* txtSelectSound(int i) const;   // 0, 1, 3..10
+    QPushButton* cmdSelectSound(int i) const; // 0, 1, 3..10
+    QPushButton* Option5(int i) const;        // 0 pre-announcement group, 1 forward/back group
+    QGroupBox* Frame2(int i) const;           // 0 pre-announcement, 1 forward/back
     QGroupBox* Frame8() const;
     QGroupBox* Frame9() const;
-    QRadioButton* Option6(int i) const;  // 0 synchronous, 1 asynchronous (forward/back)
-    QRadioButton* Option7(int i) const;  // 0 synchronous, 1 asynchronous (pre-announcement)
-    QRadioButton* Option2(int i) const;  // 0..1 forward/back, 2..3 pre-announcement
-    QComboBox* Combo1() const;           // fare data column "1".."150"
-    int currentSoundGroup() const;       // the sound group in front
+    QRadioButton* Option6(int i) const; // 0 synchronous, 1 asynchronous (forward/back)
+    QRadioButton* Option7(int i) const; // 0 synchronous, 1 asynchronous (pre-announcement)
+    QRadioButton* Option2(int i) const; // 0..1 forward/back, 2..3 pre-announcement
+    QComboBox* Combo1() const;          // fare data column "1".."150"
+    int currentSoundGroup() const;      // the sound group in front
 
     // --- page 5: ticket preview ---
     QCheckBox* chkUseSeiriPrev() const;
     QGroupBox* Frame10() const;
     QLineEdit* txtSeiriPlgDir() const;
-    QPushButton* Command1() const;       // plug-in chooser
-    QPushButton* Command11() const;      // clears the plug-in choice
+    QPushButton* Command1() const;  // plug-in chooser
+    QPushButton* Command11() const; // clears the plug-in choice
     QPlainTextEdit* txtPlginComment() const;
-    QListWidget* List1() const;          // what the plug-in can print
+    QListWidget* List1() const; // what the plug-in can print
     QGroupBox* Frame7() const;
-    QRadioButton* Option4(int i) const;  // date policy 0..2
-    QLabel* Label10() const;             // the fixed date, yyyy/mm/dd
-    QPushButton* Command7() const;       // "日付選択..."
+    QRadioButton* Option4(int i) const; // date policy 0..2
+    QLabel* Label10() const;            // the fixed date, yyyy/mm/dd
+    QPushButton* Command7() const;      // "日付選択..."
 
-public slots:
+  public slots:
     // The handlers of the controls, also run when a value is changed by program.
     void Option1_Click(int index);
     void Command4_Click();
@@ -143,14 +143,15 @@ public slots:
     void Option5_Click(int index);
     void Command7_Click();
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     void reject() override;
 
-private:
+  private:
     struct Ui;
     void buildPages();
+    void buildSoundPage();
+    void buildPreviewPage();
     void connectHandlers();
     void load();
     void showPreviewColors();
