@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <QStyleOptionButton>
 #include <QStylePainter>
+#include <algorithm>
 
 namespace {
 constexpr int kTextFlags = Qt::TextWordWrap | Qt::TextShowMnemonic;
