@@ -66,8 +66,10 @@ int countPixels(const QImage& image, const std::function<bool(QRgb)>& test) {
     return n;
 }
 
-void sendMouse(QWidget* target, QEvent::Type type, QPoint local, Qt::MouseButton button, Qt::MouseButtons held) {
-    QMouseEvent event(type, QPointF(local), QPointF(target->mapToGlobal(local)), button, held, Qt::NoModifier);
+void sendMouse(QWidget* target, QEvent::Type type, QPoint local, Qt::MouseButton button,
+               Qt::MouseButtons held) {
+    QMouseEvent event(type, QPointF(local), QPointF(target->mapToGlobal(local)), button, held,
+                      Qt::NoModifier);
     QApplication::sendEvent(target, &event);
 }
 
@@ -152,7 +154,8 @@ private slots:
             QCOMPARE(cell->DegitStyle(), int16_t(1));
             const QImage face = cell->grab().toImage();
             QVERIFY2(countPixels(face, isLit) == 0, qPrintable(QStringLiteral("cell %1 lit").arg(i)));
-            QVERIFY2(countPixels(face, isUnlitSegment) > 0, qPrintable(QStringLiteral("cell %1 blank").arg(i)));
+            QVERIFY2(countPixels(face, isUnlitSegment) > 0,
+                     qPrintable(QStringLiteral("cell %1 blank").arg(i)));
         }
         QCOMPARE(m_board->TimeDegit(0)->DegitStyle(), int16_t(0));
     }
@@ -276,7 +279,8 @@ private slots:
         QTest::addColumn<double>("minutes");
         QTest::addColumn<QList<bool>>("hoursLit");
         QTest::addColumn<QList<bool>>("minutesLit");
-        QTest::newRow("9:05") << QTime(9, 5, 30) << 9.0 << 5.0 << QList<bool>{false, true} << QList<bool>{false, true};
+        QTest::newRow("9:05") << QTime(9, 5, 30) << 9.0 << 5.0 << QList<bool>{false, true}
+                              << QList<bool>{false, true};
         QTest::newRow("10:00") << QTime(10, 0, 0) << 10.0 << 0.0 << QList<bool>{true, true}
                                << QList<bool>{false, false};
         QTest::newRow("23:59") << QTime(23, 59, 59) << 23.0 << 59.0 << QList<bool>{true, true}
@@ -330,7 +334,8 @@ private slots:
         QCOMPARE(mask.boundingRect(), QRect(0, 0, 756, 234));
         for (const QPoint corner : {QPoint(0, 0), QPoint(755, 0), QPoint(0, 233), QPoint(755, 233)})
             QVERIFY(!mask.contains(corner));
-        for (const QPoint inside : {QPoint(1, 0), QPoint(0, 1), QPoint(754, 233), QPoint(755, 232), QPoint(378, 117)})
+        for (const QPoint inside :
+             {QPoint(1, 0), QPoint(0, 1), QPoint(754, 233), QPoint(755, 232), QPoint(378, 117)})
             QVERIFY(mask.contains(inside));
         m_board->DeleteRgn();
         QCOMPARE(m_board->mask(), mask);
