@@ -1,0 +1,10 @@
+# The tool tests call the conversions directly (fb_tools); the command-line test also runs hy3tool.
+foreach(t tools_hy3csv tools_hy3tool)
+  if(TARGET ${t})
+    target_link_libraries(${t} PRIVATE fb_tools)
+  endif()
+endforeach()
+if(TARGET tools_hy3tool)
+  add_dependencies(tools_hy3tool hy3tool)
+  target_compile_definitions(tools_hy3tool PRIVATE HY3TOOL="$<TARGET_FILE:hy3tool>")
+endif()

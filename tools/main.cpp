@@ -1,0 +1,166 @@
+// hy3tool: makes, exports and checks fare data files (".hy3") for the fare board.
+//
+//   hy3tool import          STOPS.csv    OUT.hy3
+//   hy3tool import-triangle TRIANGLE.csv OUT.hy3
+//   hy3tool export [--encoding utf8|utf8-bom|sjis] IN.hy3 OUT.csv
+//   hy3tool check  IN.hy3
+//
+// Exit status: 0 done (check: the program reads the file as it is meant), 1 the input is unsuitable,
+// 2 wrong usage or a file that cannot be read or written. An output file is either written whole or
+// left as it was.
+
+#include "tools/hy3csv.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringList>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kDone = 0;
+constexpr int kBadInput = 1;
+constexpr int kUsageOrIo = 2;
+
+// Inputs are small (a full fare data file is a few hundred kilobytes); anything far larger is not one.
+constexpr qint64 kMaxInputBytes = 64 * 1024 * 1024;
+
+const char* const kUsage =
+    "usage:\n"
+    "  hy3tool import STOPS.csv OUT.hy3\n"
+    "      one row per stop: name, ticket number, Data(1) .. Data(150); a heading row is allowed\n"
+    "  hy3tool import-triangle TRIANGLE.csv OUT.hy3\n"
+    "      row r: the fares from stops 1 .. r-1 to stop r, then the name of stop r\n"
+    "  hy3tool export [--encoding utf8|utf8-bom|sjis] IN.hy3 OUT.csv\n"
+    "      the stops form of a fare data file (UTF-8 unless told otherwise)\n"
+    "  hy3tool check IN.hy3\n"
+    "      what the fare board makes of a fare data file\n"
+    "CSV files are read as UTF-8 (with or without a byte order mark) or Shift-JIS, whichever they are.\n";
+
+void printOut(const QString& s) { std::fputs(s.toLocal8Bit().constData(), stdout); }
+void printErr(const QString& s) { std::fputs(s.toLocal8Bit().constData(), stderr); }
+
+int usage(const QString& problem = QString()) {
+    if (!problem.isEmpty()) printErr(QStringLiteral("hy3tool: %1\n").arg(problem));
+    std::fputs(kUsage, stderr);
+    return kUsageOrIo;
+}
+
+bool readInput(const QString& path, QByteArray* bytes) {
+    QFile f(path);
+    if (QFileInfo(path).isDir()) {
+        printErr(QStringLiteral("hy3tool: %1: is a folder, not a file\n").arg(path));
+        return false;
+    }
+    if (!f.open(QIODevice::ReadOnly)) {
+        printErr(QStringLiteral("hy3tool: %1: cannot be read: %2\n").arg(path, f.errorString()));
+        return false;
+    }
+    if (f.size() > kMaxInputBytes) {
+        printErr(QStringLiteral("hy3tool: %1: %2 bytes is far too large for fare data\n").arg(path).arg(f.size()));
+        return false;
+    }
+    *bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        printErr(QStringLiteral("hy3tool: %1: cannot be read: %2\n").arg(path, f.errorString()));
+        return false;
+    }
+    return true;
+}
+
+// Written to a temporary file beside the target and renamed over it only when complete.
+bool writeOutput(const QString& path, const QByteArray& bytes) {
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
+        printErr(QStringLiteral("hy3tool: %1: cannot be written: %2\n").arg(path, f.errorString()));
+        return false;
+    }
+    return true;
+}
+
+void printWarnings(const QString& input, const QStringList& warnings) {
+    for (const QString& w : warnings) printErr(QStringLiteral("hy3tool: %1: warning: %2\n").arg(input, w));
+}
+
+int runImport(const QStringList& args, bool triangle) {
+    if (args.size() != 2) return usage(QStringLiteral("import needs an input CSV file and an output .hy3 file"));
+    QByteArray csv;
+    if (!readInput(args[0], &csv)) return kUsageOrIo;
+    const hy3::Stops stops = triangle ? hy3::stopsFromTriangle(csv) : hy3::stopsFromCsv(csv);
+    if (!stops.error.isEmpty()) {
+        printErr(QStringLiteral("hy3tool: %1: %2\n").arg(args[0], stops.error));
+        return kBadInput;
+    }
+    printWarnings(args[0], stops.warnings);
+    const hy3::Bytes file = hy3::fareFileFromStops(stops.rows);
+    if (!file.error.isEmpty()) {
+        printErr(QStringLiteral("hy3tool: %1: %2\n").arg(args[0], file.error));
+        return kBadInput;
+    }
+    if (!writeOutput(args[1], file.bytes)) return kUsageOrIo;
+    printOut(QStringLiteral("%1: %2 stops\n").arg(args[1]).arg(stops.rows.size()));
+    return kDone;
+}
+
+int runExport(QStringList args) {
+    hy3::CsvEncoding encoding = hy3::CsvEncoding::Utf8;
+    if (!args.isEmpty() && (args[0] == QLatin1String("--encoding") || args[0].startsWith(QLatin1String("--encoding=")))) {
+        QString name;
+        if (args[0].contains(u'=')) {
+            name = args.takeFirst().section(u'=', 1);
+        } else {
+            args.removeFirst();
+            if (args.isEmpty()) return usage(QStringLiteral("--encoding needs utf8, utf8-bom or sjis"));
+            name = args.takeFirst();
+        }
+        if (name == QLatin1String("utf8"))
+            encoding = hy3::CsvEncoding::Utf8;
+        else if (name == QLatin1String("utf8-bom"))
+            encoding = hy3::CsvEncoding::Utf8Bom;
+        else if (name == QLatin1String("sjis") || name.compare(QLatin1String("shift-jis"), Qt::CaseInsensitive) == 0)
+            encoding = hy3::CsvEncoding::ShiftJis;
+        else
+            return usage(QStringLiteral("unknown encoding \"%1\" (utf8, utf8-bom or sjis)").arg(name));
+    }
+    if (args.size() != 2) return usage(QStringLiteral("export needs an input .hy3 file and an output CSV file"));
+    QByteArray hy3;
+    if (!readInput(args[0], &hy3)) return kUsageOrIo;
+    const hy3::Bytes csv = hy3::csvFromFareFile(hy3, encoding);
+    if (!csv.error.isEmpty()) {
+        printErr(QStringLiteral("hy3tool: %1: %2\n").arg(args[0], csv.error));
+        return kBadInput;
+    }
+    printWarnings(args[0], csv.warnings);
+    return writeOutput(args[1], csv.bytes) ? kDone : kUsageOrIo;
+}
+
+int runCheck(const QStringList& args) {
+    if (args.size() != 1) return usage(QStringLiteral("check needs one .hy3 file"));
+    QByteArray hy3;
+    if (!readInput(args[0], &hy3)) return kUsageOrIo;
+    bool problems = false;
+    const QString report = hy3::checkFareFile(hy3, &problems);
+    printOut(QStringLiteral("%1\n%2").arg(args[0], report));
+    return problems ? kBadInput : kDone;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QStringList args = QCoreApplication::arguments().mid(1);
+    if (args.isEmpty()) return usage();
+    const QString command = args.takeFirst();
+    if (command == QLatin1String("-h") || command == QLatin1String("--help") || command == QLatin1String("help")) {
+        std::fputs(kUsage, stdout);
+        return kDone;
+    }
+    if (command == QLatin1String("import")) return runImport(args, false);
+    if (command == QLatin1String("import-triangle")) return runImport(args, true);
+    if (command == QLatin1String("export")) return runExport(args);
+    if (command == QLatin1String("check")) return runCheck(args);
+    return usage(QStringLiteral("unknown command \"%1\"").arg(command));
+}
