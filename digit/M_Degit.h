@@ -6,7 +6,7 @@
 
 #include "companion/propertybag.h"
 
-#include <QPixmap>
+#include <QImage>
 #include <QString>
 #include <QVariant>
 #include <QWidget>
@@ -116,7 +116,8 @@ private:
     void markChanged(const QString& key);
     void repaintFace();
     void resizeToKeta();
-    void renderFace();
+    void renderFace(qreal dpr);
+    QSize facePixels(qreal dpr) const;
 
     bool m_userSet = kDefaultUserSet;
     int32_t m_baseForeColor = kDefaultBaseForeColor;
@@ -134,5 +135,5 @@ private:
     int m_charExtra = 0;
 
     Face m_face;          // what the face shows
-    QPixmap m_pixmap;     // the face painted at the current size and pixel ratio
+    QImage m_image;       // the face painted at the current size and pixel ratio; null = paint again
 };
