@@ -4,6 +4,7 @@
 #include <QList>
 #include <array>
 #include <mecab.h>
+#include <utility>
 
 namespace speech {
 namespace {
@@ -103,6 +104,15 @@ QString integerReading(const QString& digits) {
     return numberReading(value);
 }
 
+// Words of bus announcements that the dictionary reads another way when it has no context: お降り as
+// オフリ (rain), 行き as イキ, 前 before 経由 as ゼン. They are spelled out before the text is read.
+const std::array<std::pair<QStringView, QStringView>, 4> kAnnouncementWords = {{
+    {u"お降り", u"おおり"},
+    {u"行きです", u"ゆきです"},
+    {u"行きの", u"ゆきの"},
+    {u"前経由", u"まえ経由"},
+}};
+
 } // namespace
 
 QString numberReading(uint64_t value) {
@@ -160,6 +170,8 @@ QString KanaReader::read(const QString& text) {
     if (!m_tagger) return {};
     QString clean = numbersToReadings(text);
     clean.remove(QChar(0xFFFD)); // bytes of the file that were not Shift-JIS
+    for (const auto& [word, reading] : kAnnouncementWords)
+        clean.replace(word.toString(), reading.toString());
     const QByteArray utf8 = clean.toUtf8();
     const mecab_node_t* node = mecab_sparse_tonode2(m_tagger, utf8.constData(), size_t(utf8.size()));
     QString out;
