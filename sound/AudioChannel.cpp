@@ -262,6 +262,7 @@ void AudioChannel::waitUntilEnded() {
     QElapsedTimer sinceProgress;
     sinceProgress.start();
     qint64 lastPosition = positionNs();
+    bool stalled = false;
     watchdog.setInterval(100);
     connect(&watchdog, &QTimer::timeout, &loop, [&] {
         const qint64 position = positionNs();
@@ -269,6 +270,7 @@ void AudioChannel::waitUntilEnded() {
             lastPosition = position;
             sinceProgress.restart();
         } else if (sinceProgress.elapsed() >= m_stallTimeoutMs) {
+            stalled = true;
             loop.quit();
         }
     });
@@ -277,7 +279,14 @@ void AudioChannel::waitUntilEnded() {
     if (isPlaying()) loop.exec(QEventLoop::ExcludeUserInputEvents);
     if (!self) return;
     m_waitLoop = nullptr;
-    if (isPlaying()) stop(); // given up: it must not go on by itself later
+    if (stalled && isPlaying()) {
+        // A stuck output would also hold up pausing or closing it; it is let go like one that never
+        // got ready, and the channel is closed.
+        m_open = m_playing = false;
+        m_fileName.clear();
+        abandonPlayer();
+        m_wavFile.reset();
+    }
 }
 
 void AudioChannel::onStreamEvent() {

@@ -15,11 +15,12 @@ using SinkFactory = std::function<GstElement*()>;
 // Starts GStreamer once per process; false when it cannot start (the program then plays nothing).
 bool ensureGstInit();
 
-// The desktop's sound server when one answers, probed once by this call; otherwise a sink that discards
-// the audio at real-time pace, so that playing to the end still takes as long as the sound, silently.
+// The desktop's sound server when one answers, else the sound card, probed once by this call; otherwise
+// a sink that discards the audio at real-time pace, so that playing to the end still takes as long as the
+// sound, silently.
 SinkFactory desktopSinkFactory();
 
-// The factory name of the output that desktopSinkFactory() settled on ("pulsesink", "fakesink", ...).
+// The factory name of the output such a probe settles on: "pulsesink", "alsasink" or "fakesink".
 QString desktopSinkName();
 
 } // namespace snd

@@ -97,6 +97,7 @@ public:
         std::lock_guard lock(m_mutex);
         m_hang = hang;
         m_hangCount = count;
+        m_released = false;
     }
     void release() {
         std::lock_guard lock(m_mutex);

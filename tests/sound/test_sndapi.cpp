@@ -207,6 +207,15 @@ private slots:
         QVERIFY2(took >= 0.85, qPrintable(QString::number(took))); // the sound, then the wait after it
     }
 
+    void theDesktopOutputPlaysInRealTimeEvenWithoutASoundServer() {
+        // Without a server the sound goes nowhere, but a synchronous play still lasts as long as the sound.
+        mdlSndAPI desktop;
+        const auto start = Clock::now();
+        desktop.PlaySnd(file(QStringLiteral("desk.wav"), sineWav(0.5, 22050)), QStringLiteral("S1"), true, 0);
+        QVERIFY2(secondsSince(start) >= 0.45, qPrintable(snd::desktopSinkName()));
+        QVERIFY(desktop.channel(QStringLiteral("S1"))->isOpen());
+    }
+
     void closeAllSilencesEveryChannel() {
         const QString path = file(QStringLiteral("all.wav"), sineWav(2, 16000));
         for (const char* c : {"S1", "S2", "S3", "S4"}) m_snd->PlaySnd(path, QLatin1String(c), false, 0);
