@@ -1,65 +1,30 @@
 #include "sound/SpeechAudio.h"
 
+#include "companion/platform.h"
+#include "sound/AudioChannel.h"
+
 #include <QtEndian>
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <functional>
-#include <gst/app/gstappsrc.h>
 #include <gst/gst.h>
 
 namespace speech {
 namespace {
 
-void ensureGstreamer() {
-    if (!gst_is_initialized()) gst_init(nullptr, nullptr);
-}
-
-// The desktop's sound output when there is one. Without one, autoaudiosink would fall back to a sink that
-// swallows the audio at once; a real-time fakesink keeps "is speaking" as long as the voice would be.
-QString defaultSink() {
-    static const QString sink = [] {
-        ensureGstreamer();
-        GstElement* probe = gst_element_factory_make("autoaudiosink", nullptr);
-        if (!probe) return QStringLiteral("fakesink sync=true");
-        QString chosen = QStringLiteral("fakesink sync=true");
-        if (gst_element_set_state(probe, GST_STATE_READY) != GST_STATE_CHANGE_FAILURE) {
-            GstIterator* it = gst_bin_iterate_elements(GST_BIN(probe));
-            GValue item = G_VALUE_INIT;
-            while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
-                auto* child = GST_ELEMENT(g_value_get_object(&item));
-                GstElementFactory* factory = gst_element_get_factory(child);
-                if (factory && std::strcmp(GST_OBJECT_NAME(factory), "fakesink") != 0)
-                    chosen = QStringLiteral("autoaudiosink");
-                g_value_reset(&item);
-            }
-            g_value_unset(&item);
-            gst_iterator_free(it);
+// A sink description of the caller's (a test's real-time fakesink) made into the channel's sink factory.
+snd::SinkFactory sinkFactory(const QString& description) {
+    if (description.isEmpty()) return {}; // the desktop's output, as the sound channels use
+    const QByteArray utf8 = description.toUtf8();
+    return [utf8]() -> GstElement* {
+        GError* error = nullptr;
+        GstElement* sink = gst_parse_launch(utf8.constData(), &error);
+        if (error) {
+            g_error_free(error);
+            if (sink) gst_object_unref(sink);
+            return nullptr;
         }
-        gst_element_set_state(probe, GST_STATE_NULL);
-        gst_object_unref(probe);
-        return chosen;
-    }();
-    return sink;
-}
-
-struct BusContext {
-    SpeechAudio* audio;
-    unsigned serial;
-    std::function<void(unsigned)> ended;
-};
-
-GstBusSyncReply onBusMessage(GstBus*, GstMessage* message, gpointer data) {
-    auto* context = static_cast<BusContext*>(data);
-    const GstMessageType type = GST_MESSAGE_TYPE(message);
-    if (type == GST_MESSAGE_EOS || type == GST_MESSAGE_ERROR) {
-        const unsigned serial = context->serial;
-        auto ended = context->ended;
-        QMetaObject::invokeMethod(
-            context->audio, [ended, serial] { ended(serial); }, Qt::QueuedConnection);
-    }
-    gst_message_unref(message);
-    return GST_BUS_DROP;
+        return sink;
+    };
 }
 
 void writeLe16(QByteArray& out, uint16_t v) {
@@ -131,78 +96,43 @@ SpeechPcm fromWav(const QByteArray& wav) {
     return {};
 }
 
-SpeechAudio::SpeechAudio(const QString& sink, QObject* parent) : QObject(parent), m_sink(sink) {
-    ensureGstreamer();
-    if (m_sink.isEmpty()) m_sink = defaultSink();
+SpeechAudio::SpeechAudio(const QString& sink, QObject* parent)
+    : QObject(parent), m_channel(new AudioChannel(platform::exeBaseName() + QStringLiteral("Voice"),
+                                                  sinkFactory(sink), this)) {
+    connect(m_channel, &AudioChannel::finished, this, [this] {
+        if (!m_playing) return;
+        m_playing = false;
+        emit finished();
+    });
 }
 
-SpeechAudio::~SpeechAudio() {
-    stop();
-}
+SpeechAudio::~SpeechAudio() = default;
 
 bool SpeechAudio::play(const SpeechPcm& pcm, int volume) {
     stop();
     if (pcm.empty()) return false;
-    const QByteArray description =
-        ("appsrc name=src format=time ! audioconvert ! audioresample ! volume name=vol ! " + m_sink).toUtf8();
-    GError* error = nullptr;
-    GstElement* pipeline = gst_parse_launch(description.constData(), &error);
-    if (error) {
-        g_error_free(error);
-        if (pipeline) gst_object_unref(pipeline);
+    SpeechPcm scaled = pcm;
+    const int percent = std::clamp(volume, 0, 100);
+    if (percent != 100)
+        for (int16_t& s : scaled.samples)
+            s = int16_t(int(s) * percent / 100);
+    if (!m_channel->openWav(toWav(scaled)) || !m_channel->play()) {
+        m_channel->close();
         return false;
     }
-    GstElement* src = gst_bin_get_by_name(GST_BIN(pipeline), "src");
-    GstElement* vol = gst_bin_get_by_name(GST_BIN(pipeline), "vol");
-    GstCaps* caps = gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, "S16LE", "layout",
-                                        G_TYPE_STRING, "interleaved", "rate", G_TYPE_INT, pcm.sampleRate,
-                                        "channels", G_TYPE_INT, pcm.channels, nullptr);
-    gst_app_src_set_caps(GST_APP_SRC(src), caps);
-    gst_caps_unref(caps);
-    g_object_set(vol, "volume", std::clamp(volume, 0, 100) / 100.0, nullptr);
-
-    const gsize bytes = pcm.samples.size() * sizeof(int16_t);
-    GstBuffer* buffer = gst_buffer_new_allocate(nullptr, bytes, nullptr);
-    gst_buffer_fill(buffer, 0, pcm.samples.data(), bytes);
-    GST_BUFFER_PTS(buffer) = 0;
-    GST_BUFFER_DURATION(buffer) =
-        gst_util_uint64_scale(pcm.samples.size() / size_t(pcm.channels), GST_SECOND, guint64(pcm.sampleRate));
-    gst_app_src_push_buffer(GST_APP_SRC(src), buffer);
-    gst_app_src_end_of_stream(GST_APP_SRC(src));
-    gst_object_unref(src);
-    gst_object_unref(vol);
-
-    auto* context = new BusContext{this, ++m_serial, [this](unsigned serial) { ended(serial); }};
-    GstBus* bus = gst_element_get_bus(pipeline);
-    gst_bus_set_sync_handler(bus, onBusMessage, context,
-                             [](gpointer data) { delete static_cast<BusContext*>(data); });
-    gst_object_unref(bus);
-
-    if (gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
-        gst_element_set_state(pipeline, GST_STATE_NULL);
-        gst_object_unref(pipeline);
-        return false;
-    }
-    m_pipeline = pipeline;
     m_playing = true;
     return true;
 }
 
 void SpeechAudio::stop() {
-    ++m_serial; // an end reported by the old pipeline no longer counts
-    if (m_pipeline) {
-        gst_element_set_state(m_pipeline, GST_STATE_NULL);
-        gst_object_unref(m_pipeline);
-        m_pipeline = nullptr;
-    }
-    const bool was = m_playing;
+    m_channel->close();
+    if (!m_playing) return;
     m_playing = false;
-    if (was) emit finished();
+    emit finished();
 }
 
-void SpeechAudio::ended(unsigned serial) {
-    if (serial != m_serial || !m_playing) return;
-    stop();
+bool SpeechAudio::isPlaying() const {
+    return m_playing && m_channel->isPlaying();
 }
 
 } // namespace speech

@@ -1,7 +1,7 @@
 #pragma once
-// Synthesised speech as audio: 16-bit PCM, its WAV form, and the player that speaks it on a channel of
-// its own, apart from the four sound channels, so that a chime and an announcement never cut each other
-// off and stopping the voice is immediate.
+// Synthesised speech as audio: 16-bit PCM, its WAV form, and the player that speaks it on a sound
+// channel of its own, apart from the four of the sound player, so that a chime and an announcement never
+// cut each other off and stopping the voice is immediate.
 
 #include <QByteArray>
 #include <QObject>
@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-typedef struct _GstElement GstElement;
+class AudioChannel;
 
 namespace speech {
 
@@ -32,25 +32,21 @@ SpeechPcm fromWav(const QByteArray& wav);
 class SpeechAudio : public QObject {
     Q_OBJECT
   public:
-    // `sink` is a GStreamer sink description; "" chooses the desktop's sound output, or a sink that
-    // plays in real time into nothing when there is none.
+    // `sink` is a GStreamer sink description; "" chooses the desktop's sound output as the sound
+    // channels do.
     explicit SpeechAudio(const QString& sink = {}, QObject* parent = nullptr);
     ~SpeechAudio() override;
 
     // Stops what is playing and starts `pcm` at `volume` percent; returns at once.
     bool play(const SpeechPcm& pcm, int volume);
     void stop();
-    bool isPlaying() const { return m_playing; }
+    bool isPlaying() const;
 
   signals:
     void finished();
 
   private:
-    void ended(unsigned serial);
-
-    QString m_sink;
-    GstElement* m_pipeline = nullptr;
-    unsigned m_serial = 0;
+    AudioChannel* m_channel;
     bool m_playing = false;
 };
 

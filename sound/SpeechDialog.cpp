@@ -73,6 +73,7 @@ SpeechDialog::SpeechDialog(const SpeechSettings& settings, const QString& inUse,
     tryIt->setObjectName(QStringLiteral("try"));
     connect(tryIt, &QPushButton::clicked, this, [this] { emit tryRequested(this->settings()); });
     auto* stop = new QPushButton(QStringLiteral("■"), this);
+    stop->setMaximumWidth(stop->fontMetrics().horizontalAdvance(QStringLiteral("■")) * 4);
     connect(stop, &QPushButton::clicked, this, &SpeechDialog::stopRequested);
 
     m_inUse = new QLabel(this);

@@ -125,9 +125,11 @@ class TestSpeech : public QObject {
         QVERIFY(finished.wait(3000));
         QCOMPARE(engine->IsSpeaking(), 0);
 
-        // A new text replaces the one being spoken.
+        // The voice lasts as long as the text (close to two seconds here); a new text replaces it.
         engine->Speak(QStringLiteral("次は、市役所前です。"));
         QVERIFY(started.wait(3000));
+        QTest::qWait(300);
+        QCOMPARE(engine->IsSpeaking(), -1);
         engine->Speak(QStringLiteral("はい"));
         QCOMPARE(engine->IsSpeaking(), 0);
         QVERIFY(started.wait(3000));
