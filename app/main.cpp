@@ -1,6 +1,12 @@
+#include "app/Application.h"
+
 #include <QApplication>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    return 0;
+    // Only the control panel's quit question ends the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+    Application program;
+    program.start();
+    return QApplication::exec();
 }

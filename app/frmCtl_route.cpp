@@ -1,0 +1,200 @@
+// Route setting, showing a stop and stepping, display clear, and the panel buttons that reach the fare
+// board and the options dialog.
+#include "app/faretable.h"
+#include "app/frmCtl.h"
+#include "app/panelwidgets.h"
+#include "app/stopdisplay.h"
+#include "board/Form1.h"
+#include "companion/companion.h"
+#include "companion/platform.h"
+#include "digit/M_Degit.h"
+#include "options/frmOption.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDate>
+#include <QEventLoop>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+namespace {
+const QString kBoardCaption = QStringLiteral("ポルカノ - 型番:");
+constexpr int kFareCells = 60;
+
+// Lets the windows repaint what was just drawn; clicks wait until the handler is done.
+void processPendingEvents() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+
+bool ticked(const QAbstractButton* button) { return button && button->isChecked(); }
+
+// A combo's choice counted from 1; 0 when nothing is chosen.
+int chosen(const QComboBox* combo) { return combo ? combo->currentIndex() + 1 : 0; }
+
+QString selectedItem(const QListWidget* list) {
+    const QList<QListWidgetItem*> items = list->selectedItems();
+    return items.isEmpty() ? QString() : items.first()->text();
+}
+} // namespace
+
+void frmCtl::Form_Load() {
+    m_loaded = true;
+    if (m_board) m_board->setWindowTitle(kBoardCaption + platform::exeBaseName());
+    applyKeypadRegions();
+}
+
+QString frmCtl::soundPath(int index) const {
+    const QLineEdit* box = m_options ? m_options->txtSelectSound(index) : nullptr;
+    return box ? box->text() : QString();
+}
+
+void frmCtl::pause(int ms) {
+    // The lit board stays on screen and keeps repainting; clicks made meanwhile wait for the end.
+    m_inLampTest = true;
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    m_inLampTest = false;
+}
+
+// --- route setting ---
+
+void frmCtl::Command1_Click(int index) {
+    if (!m_board || !m_options || !m_fares) return;
+    const QString fareFolder = platform::withSeparator(m_options->Text2(0)->text());
+    play(soundPath(0), QStringLiteral("S1"));
+
+    QString sectionText;
+    if (index == 1) {
+        m_routeNo = Label2(0)->text();
+        sectionText = Label2(2)->text();
+    } else {
+        QStringList route, section;
+        for (int i = 0; i < 5; ++i) route << selectedItem(List2(i));
+        for (int i = 0; i < 3; ++i) section << selectedItem(List3(i));
+        m_routeNo = routeentry::joinSelected(route);
+        sectionText = routeentry::joinSelected(section);
+    }
+    m_startSection = routeentry::startSectionFromText(sectionText);
+    m_routeFile = routeFileName(m_routeNo);
+
+    // The fare table reports a missing or unsuitable file itself; the board then stays as it was.
+    if (!m_fares->LoadFareFile(this, fareFolder, m_routeFile, m_startSection)) return;
+
+    for (int i = 1; i <= kFareCells; ++i) m_board->Degit(i)->ResetDegit(-1);
+    processPendingEvents();
+    pause(m_lampTestMs);
+    if (m_ended) return;
+
+    for (int i = 1; i <= kFareCells; ++i) m_board->Degit(i)->setValue(stopdisplay::number16(0));
+    Command2(0)->setEnabled(true);
+    Command2(1)->setEnabled(true);
+    Check1()->setEnabled(true);
+
+    const int policy = ticked(m_options->Option4(2)) ? 2 : ticked(m_options->Option4(1)) ? 1 : 0;
+    m_heldDate = routeentry::heldDate(policy, QDate::currentDate(), m_options->Label10()->text());
+    DispData(m_fares->CurrentStop);
+}
+
+// --- showing a stop ---
+
+void frmCtl::DispData(int16_t n) {
+    if (!m_board || !m_options || !m_fares) return;
+    const StopRow& row = m_fares->row(n);
+
+    stopdisplay::InfoDigits info;
+    info.stopOrder = ticked(m_options->Check3(0));
+    info.fromZero = ticked(m_options->Check3(4));
+    info.stopOrderCell = chosen(m_options->Combo4(0));
+    info.ticketNumber = ticked(m_options->Check3(1));
+    info.ticketCell = chosen(m_options->Combo4(1));
+    info.routeNumber = ticked(m_options->Check3(2));
+    info.routeCell = chosen(m_options->Combo4(2));
+    info.dataColumn = ticked(m_options->Check3(3));
+    info.columnCell = chosen(m_options->Combo4(3));
+    info.column = chosen(m_options->Combo4(4));
+
+    const auto writes = stopdisplay::planStop(n, m_startSection, m_routeNo, row.SeiriNum, Check2()->isChecked(),
+                                              info, [&row](int k) { return row.dataAt(k); });
+    for (const stopdisplay::CellWrite& w : writes)
+        if (M_Degit* cell = m_board->Degit(w.cell)) cell->setValue(w.value);
+
+    if (ticked(m_options->Option4(0)))
+        m_ticketDate = routeentry::ticketDateText(QDate::currentDate());
+    else if (ticked(m_options->Option4(1)))
+        m_ticketDate = m_heldDate;
+    else
+        m_ticketDate = m_options->Label10()->text();
+
+    processPendingEvents();
+}
+
+// --- stepping ---
+
+void frmCtl::Command2_Click(int index) {
+    if (!m_fares) return;
+    const int16_t current = m_fares->CurrentStop;
+    if (index == 0) {
+        if (current <= 1) return;
+        stepTo(int16_t(current - 1));
+    } else {
+        if (current >= m_fares->StopCount) return;
+        stepTo(int16_t(current + 1));
+    }
+}
+
+void frmCtl::stepTo(int16_t stop) {
+    m_fares->CurrentStop = stop;
+    playSteppingSound(stop);
+    if (m_ended) return;
+    DispData(stop);
+}
+
+void frmCtl::playSteppingSound(int16_t stop) {
+    if (!m_options) return;
+    const StopRow& row = m_fares->row(stop);
+    const int sound = stopdisplay::steppingSound(ticked(m_options->Option2(0)), chosen(m_options->Combo1()),
+                                                 [&row](int k) { return row.dataAt(k); });
+    if (sound < 0) return;
+    play(soundPath(sound), QStringLiteral("S2"), ticked(m_options->Option6(0)));
+}
+
+// --- display clear ---
+
+void frmCtl::Check1_Click() {
+    if (!m_board) return;
+    const bool cleared = Check1()->isChecked();
+    if (cleared) {
+        for (int i = 1; i <= kFareCells; ++i) m_board->Degit(i)->ResetDegit(0);
+        m_board->Timer1()->stop();
+        for (int i = 0; i < 2; ++i) m_board->TimeDegit(i)->setValue(QString());
+    } else if (!m_board->TimeDegit(0)->isHidden()) {
+        m_board->Timer1()->start();
+    }
+    for (QWidget* w : {static_cast<QWidget*>(Frame1(0)), static_cast<QWidget*>(Frame1(1)),
+                       static_cast<QWidget*>(Command2(0)), static_cast<QWidget*>(Command2(1)),
+                       static_cast<QWidget*>(Frame6())})
+        w->setEnabled(!cleared);
+    grpM_Tape()->setEnabled(!cleared && m_tapeAvailable);
+    if (!cleared && m_fares) DispData(m_fares->CurrentStop);
+}
+
+// --- settings and version ---
+
+void frmCtl::Command4_Click() {
+    if (!m_options) return;
+    if (m_board) m_board->setEnabled(false);
+    setEnabled(false);
+    m_options->exec();
+    if (m_board) m_board->setEnabled(true);
+    setEnabled(true);
+}
+
+void frmCtl::Command8_Click() {
+    if (m_board) m_board->setEnabled(false);
+    Call_dlg110(this, 1, versionText());
+    if (m_board) m_board->setEnabled(true);
+}

@@ -1,0 +1,136 @@
+#include "app/panelwidgets.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOptionButton>
+#include <QStylePainter>
+
+namespace {
+// The caption's line sits half a text line below the frame's top edge.
+constexpr int kCaptionLeft = 6;
+constexpr int kCaptionTop = 2;
+} // namespace
+
+PanelFrame::PanelFrame(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
+
+void PanelFrame::setCaption(const QString& caption) {
+    if (caption == m_caption) return;
+    m_caption = caption;
+    setAccessibleName(caption);
+    update();
+}
+
+void PanelFrame::setColors(const QColor& background, const QColor& text) {
+    if (background == m_background && text == m_text) return;
+    m_background = background;
+    m_text = text;
+    update();
+}
+
+void PanelFrame::setBorderShown(bool shown) {
+    if (shown == m_border) return;
+    m_border = shown;
+    update();
+}
+
+void PanelFrame::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), m_background);
+    if (!m_border) return;
+
+    const QFontMetrics fm(font());
+    const int lineY = m_caption.isEmpty() ? 1 : kCaptionTop + fm.height() / 2;
+    // Etched border: a dark line with a light one inside, as the console's frames have.
+    const QRect outer = rect().adjusted(0, lineY, -2, -2);
+    p.setPen(QColor(128, 128, 128));
+    p.drawRect(outer);
+    p.setPen(QColor(255, 255, 255, 160));
+    p.drawRect(outer.translated(1, 1));
+
+    if (m_caption.isEmpty()) return;
+    const int textWidth = fm.horizontalAdvance(m_caption);
+    const QRect captionRect(kCaptionLeft, kCaptionTop, textWidth + 4, fm.height());
+    p.fillRect(captionRect, m_background);
+    // A disabled frame dims its caption towards its background, keeping its own colour.
+    QColor text = m_text;
+    if (!isEnabled()) {
+        text = QColor((m_text.red() + m_background.red() * 2) / 3, (m_text.green() + m_background.green() * 2) / 3,
+                      (m_text.blue() + m_background.blue() * 2) / 3);
+    }
+    p.setPen(text);
+    p.drawText(captionRect, Qt::AlignCenter, m_caption);
+}
+
+void PanelFrame::mouseDoubleClickEvent(QMouseEvent* event) {
+    // A double-click that a control inside did not take reaches the frame too: only the bare surface counts.
+    if (event->button() == Qt::LeftButton && childAt(event->position().toPoint()) == nullptr) {
+        event->accept();
+        emit surfaceDoubleClicked();
+        return;
+    }
+    QWidget::mouseDoubleClickEvent(event);
+}
+
+void PanelFrame::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::EnabledChange) update();
+    QWidget::changeEvent(event);
+}
+
+CaptionButton::CaptionButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {}
+
+void CaptionButton::setFaceColor(const QColor& face) {
+    QPalette pal = palette();
+    pal.setColor(QPalette::Button, face);
+    setPalette(pal);
+}
+
+void CaptionButton::setTextColor(const QColor& text) {
+    QPalette pal = palette();
+    pal.setColor(QPalette::Active, QPalette::ButtonText, text);
+    pal.setColor(QPalette::Inactive, QPalette::ButtonText, text);
+    setPalette(pal);
+}
+
+void CaptionButton::paintEvent(QPaintEvent*) {
+    QStylePainter p(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const QString caption = option.text;
+    option.text.clear();
+    p.drawControl(QStyle::CE_PushButton, option);
+
+    QRect textRect = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this).adjusted(-2, 0, 2, 0);
+    if (isDown() || isChecked()) textRect.translate(1, 1);
+    p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+    p.drawText(textRect, Qt::AlignCenter | Qt::TextWordWrap, caption);
+}
+
+HighLeftScrollBar::HighLeftScrollBar(QWidget* parent) : QScrollBar(Qt::Horizontal, parent) {
+    setInvertedAppearance(true);
+    connect(this, &QAbstractSlider::actionTriggered, this, &HighLeftScrollBar::mirrorMouseStep);
+}
+
+void HighLeftScrollBar::mousePressEvent(QMouseEvent* event) {
+    m_mouseDown = true;
+    QScrollBar::mousePressEvent(event);
+}
+
+void HighLeftScrollBar::mouseReleaseEvent(QMouseEvent* event) {
+    QScrollBar::mouseReleaseEvent(event);
+    m_mouseDown = false;
+}
+
+void HighLeftScrollBar::mirrorMouseStep(int action) {
+    // The mouse's steps follow the arrows' places, which stay put when the bar is turned round; the
+    // position the step already set is replaced by the step the other way.
+    if (!m_mouseDown) return;
+    const int from = value();
+    switch (action) {
+    case SliderSingleStepAdd: setSliderPosition(from - singleStep()); break;
+    case SliderSingleStepSub: setSliderPosition(from + singleStep()); break;
+    case SliderPageStepAdd: setSliderPosition(from - pageStep()); break;
+    case SliderPageStepSub: setSliderPosition(from + pageStep()); break;
+    default: break;
+    }
+}
