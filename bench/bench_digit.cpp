@@ -19,10 +19,13 @@ namespace {
 constexpr int kCells = 60;
 
 // A fare that changes every round and differs between cells, as stepping through stops does.
-int16_t fareOf(int round, int cell) { return int16_t(100 + (round * 37 + cell * 10) % 900); }
+int16_t fareOf(int round, int cell) {
+    return int16_t(100 + (round * 37 + cell * 10) % 900);
+}
 
 template <typename Widget, typename Set>
-double msPerRound(std::vector<std::unique_ptr<Widget>>& cells, int rounds, int& round, QImage& target, Set set) {
+double msPerRound(std::vector<std::unique_ptr<Widget>>& cells, int rounds, int& round, QImage& target,
+                  Set set) {
     QElapsedTimer t;
     t.start();
     for (int r = 0; r < rounds; ++r, ++round)

@@ -6,8 +6,8 @@
 #include "digit/segmentglyphs.h"
 
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPaintEngine>
+#include <QPainter>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -26,21 +26,29 @@ const QString kValue = QStringLiteral("Value");
 const QString kUserSet = QStringLiteral("UserSet");
 const QString kBackColor = QStringLiteral("BackColor");
 
-QVariant defaultValue() { return QVariant::fromValue<int16_t>(0); }
+QVariant defaultValue() {
+    return QVariant::fromValue<int16_t>(0);
+}
 
 // Stored 16-bit settings are read as they are; only what does not fit 16 bits is clamped into them.
 int16_t toInt16(const QVariant& v) {
     const qlonglong n = v.toLongLong();
-    return int16_t(std::clamp<qlonglong>(n, std::numeric_limits<int16_t>::min(),
-                                         std::numeric_limits<int16_t>::max()));
+    return int16_t(
+        std::clamp<qlonglong>(n, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
 }
 
-int32_t toInt32(const QVariant& v) { return int32_t(v.toLongLong()); }
+int32_t toInt32(const QVariant& v) {
+    return int32_t(v.toLongLong());
+}
 
 // The same value of the same type: a short 0 and an int 0 are stored differently.
-bool sameValue(const QVariant& a, const QVariant& b) { return a.typeId() == b.typeId() && a == b; }
+bool sameValue(const QVariant& a, const QVariant& b) {
+    return a.typeId() == b.typeId() && a == b;
+}
 
-QRgb rgbOf(int32_t colorRef) { return platform::fromColorRef(colorRef).rgb(); }
+QRgb rgbOf(int32_t colorRef) {
+    return platform::fromColorRef(colorRef).rgb();
+}
 
 } // namespace
 
@@ -54,7 +62,9 @@ M_Degit::M_Degit(QWidget* parent) : QWidget(parent) {
 
 M_Degit::~M_Degit() = default;
 
-void M_Degit::markChanged(const QString& key) { emit propertyChanged(key); }
+void M_Degit::markChanged(const QString& key) {
+    emit propertyChanged(key);
+}
 
 void M_Degit::setBaseForeColor(int32_t color) {
     if (color == m_baseForeColor) return;
@@ -163,7 +173,9 @@ int32_t M_Degit::ShowSetDlg() {
     return result;
 }
 
-void M_Degit::repaintFace() { DrawDegit(m_value, m_baseForeColor, m_degitForeColor); }
+void M_Degit::repaintFace() {
+    DrawDegit(m_value, m_baseForeColor, m_degitForeColor);
+}
 
 void M_Degit::DrawDegit(const QVariant& value, int32_t baseForeColor, int32_t degitForeColor) {
     Face face;
@@ -207,7 +219,8 @@ void M_Degit::renderFace(qreal dpr) {
     const int visible = (faceWidth + step - 1) / step;
     const QImage eight = segment::glyphImage(style, m_face.sizeClass, m_face.bold, dpr,
                                              segment::segmentsOf(u'8'), rgbOf(m_face.unlit));
-    for (int k = 0; k < std::min(m_face.positions, visible); ++k) p.drawImage(originOf(qint64(k) * step), top, eight);
+    for (int k = 0; k < std::min(m_face.positions, visible); ++k)
+        p.drawImage(originOf(qint64(k) * step), top, eight);
 
     const qsizetype count = m_face.text.size();
     const qsizetype first = std::max<qsizetype>(0, count - visible - 1);
@@ -215,8 +228,9 @@ void M_Degit::renderFace(qreal dpr) {
         const uint8_t segments = segment::segmentsOf(m_face.text[i]);
         if (segments == 0) continue;
         const qint64 x = faceWidth - (count - i) * qint64(step);
-        p.drawImage(originOf(x), top,
-                    segment::glyphImage(style, m_face.sizeClass, m_face.bold, dpr, segments, rgbOf(m_face.lit)));
+        p.drawImage(
+            originOf(x), top,
+            segment::glyphImage(style, m_face.sizeClass, m_face.bold, dpr, segments, rgbOf(m_face.lit)));
     }
 }
 

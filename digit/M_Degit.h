@@ -15,7 +15,7 @@
 class M_Degit : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     explicit M_Degit(QWidget* parent = nullptr);
     ~M_Degit() override;
 
@@ -87,22 +87,22 @@ public:
 
     QSize sizeHint() const override;
 
-signals:
+  signals:
     void DblClick();
     // A stored property changed; `key` is its stored name ("Keta", "Value", ...).
     void propertyChanged(const QString& key);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     // Everything that decides what the face looks like, so the face can be painted again at another
     // size or pixel ratio and an unchanged face is not repainted.
     struct Face {
-        QString text;       // lit characters, right-aligned
-        int positions = 0;  // unlit "8" positions drawn from the left edge
+        QString text;      // lit characters, right-aligned
+        int positions = 0; // unlit "8" positions drawn from the left edge
         int32_t unlit = 0;
         int32_t lit = 0;
         int32_t back = kDefaultBackColor;
@@ -134,6 +134,6 @@ private:
     bool m_bold = true;
     int m_charExtra = 0;
 
-    Face m_face;          // what the face shows
-    QImage m_image;       // the face painted at the current size and pixel ratio; null = paint again
+    Face m_face;    // what the face shows
+    QImage m_image; // the face painted at the current size and pixel ratio; null = paint again
 };

@@ -12,7 +12,9 @@ namespace degit {
 // The value as a number: numbers as they are, texts that read as a decimal number (surrounding blanks
 // allowed) as that number; nothing for the empty value, other texts and other types.
 std::optional<double> numericValue(const QVariant& value);
-inline bool isNumeric(const QVariant& value) { return numericValue(value).has_value(); }
+inline bool isNumeric(const QVariant& value) {
+    return numericValue(value).has_value();
+}
 
 // Whether the value compares equal to the number n. The empty value equals 0; a text equals n only when
 // it reads as n. Never fails.

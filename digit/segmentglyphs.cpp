@@ -47,7 +47,7 @@ constexpr StyleShape kStyles[3] = {
 // The shape of one glyph in box coordinates (device-independent pixels, box top-left at 0, 0).
 struct Geometry {
     double left, right, top, bottom; // ink rectangle
-    double th, tv;                    // thickness of horizontal and vertical segments
+    double th, tv;                   // thickness of horizontal and vertical segments
     double gap;
     double slant;
     Ends ends;
@@ -89,7 +89,8 @@ bool onSegment(const Geometry& g, bool horizontal, double u, double q, double ha
     case Ends::Mitred:
         return std::fabs(u) <= halfLength - std::fabs(q) * other / own - g.gap;
     case Ends::Block:
-        return horizontal ? std::fabs(u) < halfLength + other / 2 : std::fabs(u) <= halfLength - other / 2 - g.gap;
+        return horizontal ? std::fabs(u) < halfLength + other / 2
+                          : std::fabs(u) <= halfLength - other / 2 - g.gap;
     }
     return false;
 }
@@ -124,25 +125,42 @@ bool covered(const Geometry& g, uint8_t segments, double x, double y) {
 
 uint8_t segmentsOf(QChar c) {
     switch (c.unicode()) {
-    case u'0': return A | B | C | D | E | F;
-    case u'1': return B | C;
-    case u'2': return A | B | D | E | G;
-    case u'3': return A | B | C | D | G;
-    case u'4': return B | C | F | G;
-    case u'5': return A | C | D | F | G;
-    case u'6': return A | C | D | E | F | G;
-    case u'7': return A | B | C;
-    case u'8': return A | B | C | D | E | F | G;
-    case u'9': return A | B | C | D | F | G;
-    case u'-': return G;
-    case u'.': return DP;
-    default: return 0;
+    case u'0':
+        return A | B | C | D | E | F;
+    case u'1':
+        return B | C;
+    case u'2':
+        return A | B | D | E | G;
+    case u'3':
+        return A | B | C | D | G;
+    case u'4':
+        return B | C | F | G;
+    case u'5':
+        return A | C | D | F | G;
+    case u'6':
+        return A | C | D | E | F | G;
+    case u'7':
+        return A | B | C;
+    case u'8':
+        return A | B | C | D | E | F | G;
+    case u'9':
+        return A | B | C | D | F | G;
+    case u'-':
+        return G;
+    case u'.':
+        return DP;
+    default:
+        return 0;
     }
 }
 
-int normalisedSize(int degitSize) { return degitSize >= 1 && degitSize <= 3 ? degitSize : 0; }
+int normalisedSize(int degitSize) {
+    return degitSize >= 1 && degitSize <= 3 ? degitSize : 0;
+}
 
-const SizeClass& sizeClass(int degitSize) { return kSizeClasses[size_t(normalisedSize(degitSize))]; }
+const SizeClass& sizeClass(int degitSize) {
+    return kSizeClasses[size_t(normalisedSize(degitSize))];
+}
 
 Style styleOf(int degitStyle) {
     if (degitStyle == 1) return Style::B;
@@ -184,7 +202,8 @@ QImage glyphImage(Style style, int sizeClassIndex, bool bold, qreal dpr, uint8_t
     for (int y = 0; y < mask.height(); ++y) {
         const uchar* in = mask.constScanLine(y);
         auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < mask.width(); ++x) out[x] = in[x] ? ink : 0;
+        for (int x = 0; x < mask.width(); ++x)
+            out[x] = in[x] ? ink : 0;
     }
     cache.insert(key, image);
     return image;

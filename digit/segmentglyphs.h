@@ -24,9 +24,9 @@ enum Bit : uint8_t { A = 1, B = 2, C = 4, D = 8, E = 16, F = 32, G = 64, DP = 12
 uint8_t segmentsOf(QChar c);
 
 struct SizeClass {
-    int points;        // nominal font size
-    int advanceTwips;  // width per digit
-    int heightTwips;   // height of the cell
+    int points;       // nominal font size
+    int advanceTwips; // width per digit
+    int heightTwips;  // height of the cell
     int advance() const { return advanceTwips / 15; }
     int height() const { return heightTwips / 15; }
 };

@@ -28,7 +28,8 @@ int main(int argc, char** argv) {
         M_Degit d;
         d.setDegitSize(int16_t(size));
         p.drawText(left + size * columnWidth, 14, QStringLiteral("DegitSize %1").arg(size));
-        p.drawText(left + size * columnWidth, 28, QStringLiteral("%1 x %2 px").arg(d.width()).arg(d.height()));
+        p.drawText(left + size * columnWidth, 28,
+                   QStringLiteral("%1 x %2 px").arg(d.width()).arg(d.height()));
     }
     for (int style = 0; style < 3; ++style)
         for (int size = 0; size < 4; ++size) {

@@ -7,13 +7,17 @@
 Q_DECLARE_METATYPE(QVariant)
 
 namespace {
-QVariant s16(int v) { return QVariant::fromValue<int16_t>(int16_t(v)); }
-QVariant text(const char* t) { return QString::fromUtf8(t); }
+QVariant s16(int v) {
+    return QVariant::fromValue<int16_t>(int16_t(v));
+}
+QVariant text(const char* t) {
+    return QString::fromUtf8(t);
+}
 } // namespace
 
 class TestDegitText : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void degitText_data() {
         QTest::addColumn<QVariant>("value");
         QTest::addColumn<int>("zeroMode");

@@ -13,7 +13,9 @@ constexpr int32_t kBack = 0x202020;
 constexpr int32_t kUnlit = 0x0000C0; // red
 constexpr int32_t kLit = 0x00C000;   // green
 
-QVariant s16(int v) { return QVariant::fromValue<int16_t>(int16_t(v)); }
+QVariant s16(int v) {
+    return QVariant::fromValue<int16_t>(int16_t(v));
+}
 
 // A 4-digit class-0 cell in colours that are easy to tell apart.
 struct Cell {
@@ -33,7 +35,9 @@ QImage faceOf(M_Degit& d, qreal dpr = 1) {
     return img;
 }
 
-QRgb rgb(int32_t ref) { return platform::fromColorRef(ref).rgb(); }
+QRgb rgb(int32_t ref) {
+    return platform::fromColorRef(ref).rgb();
+}
 
 // Pixels of `color` in each glyph position of the face (device pixels, positions of `advance` dips).
 QList<int> countPerPosition(const QImage& img, int32_t color, int positions, int advance = 13) {
@@ -51,7 +55,8 @@ QList<int> countPerPosition(const QImage& img, int32_t color, int positions, int
 int countOf(const QImage& img, int32_t color) {
     int n = 0;
     for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x) n += img.pixel(x, y) == rgb(color);
+        for (int x = 0; x < img.width(); ++x)
+            n += img.pixel(x, y) == rgb(color);
     return n;
 }
 
@@ -59,7 +64,8 @@ bool onlyColours(const QImage& img, std::initializer_list<int32_t> colors) {
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x) {
             bool known = false;
-            for (int32_t c : colors) known = known || img.pixel(x, y) == rgb(c);
+            for (int32_t c : colors)
+                known = known || img.pixel(x, y) == rgb(c);
             if (!known) return false;
         }
     return true;
@@ -69,7 +75,7 @@ bool onlyColours(const QImage& img, std::initializer_list<int32_t> colors) {
 
 class TestMDegit : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void litPositions_data() {
         QTest::addColumn<QVariant>("value");
         QTest::addColumn<int>("zeroMode");
@@ -103,7 +109,8 @@ private slots:
         const QList<int> unlitCounts = countPerPosition(img, kUnlit, 4);
         for (int k = 0; k < 4; ++k) {
             QCOMPARE(litCounts[k] > 0, lit[k]);
-            QVERIFY2(unlitCounts[k] > 0 || lit[k], qPrintable(QString("position %1 has no unlit pattern").arg(k)));
+            QVERIFY2(unlitCounts[k] > 0 || lit[k],
+                     qPrintable(QString("position %1 has no unlit pattern").arg(k)));
         }
     }
 
@@ -208,11 +215,11 @@ private slots:
     void changesAreMarkedOnce() {
         M_Degit d;
         QSignalSpy spy(&d, &M_Degit::propertyChanged);
-        d.setKeta(4);                 // unchanged
-        d.setValue(s16(0));           // unchanged
+        d.setKeta(4);       // unchanged
+        d.setValue(s16(0)); // unchanged
         d.setBaseForeColor(M_Degit::kDefaultBaseForeColor);
         QCOMPARE(spy.count(), 0);
-        d.setValue(QVariant(0));      // a 32-bit 0 is another stored value
+        d.setValue(QVariant(0)); // a 32-bit 0 is another stored value
         d.setShift(2);
         d.setUserSet(false);
         QCOMPARE(spy.count(), 3);
@@ -274,7 +281,8 @@ private slots:
 
         // Stored layout data holds lower-case keys.
         PropertyBag lower;
-        for (const auto& [key, value] : bag.items()) lower.WriteProperty(key.toLower(), value);
+        for (const auto& [key, value] : bag.items())
+            lower.WriteProperty(key.toLower(), value);
         M_Degit r;
         r.ReadProperties(lower);
         QCOMPARE(r.BaseForeColor(), 0x010203);
@@ -348,7 +356,7 @@ private slots:
         DialogScript accept;
         accept.dlg100 = [&](int16_t keta, int16_t& zeroMode, int16_t& shift, int16_t& fillZero) {
             ketaSeen = keta;
-            zeroMode = 7;  // out of range, as a dialog might leave them
+            zeroMode = 7; // out of range, as a dialog might leave them
             shift = -2;
             fillZero = 3;
             return 1;
