@@ -5,13 +5,15 @@
 // number above a grey digit window that shows faint eights. Every window is placed from the same tables
 // the board places its cells and labels from.
 #include "board/panelgeometry.h"
+#include "companion/platform.h"
+#include "digit/M_Degit.h"
+#include "digit/segmentglyphs.h"
 
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QPainterPath>
 #include <QTextStream>
 
 namespace {
@@ -23,7 +25,6 @@ const QColor kStrip(0x18, 0x18, 0x18);
 const QColor kWindow(0x80, 0x80, 0x80); // the cells' own background
 const QColor kBevelDark(0x5a, 0x5a, 0x5a);
 const QColor kBevelLight(0xa8, 0xa8, 0xa8);
-const QColor kEight(0x8e, 0x8e, 0x8e);
 const QColor kCaption(0xf0, 0xf0, 0xf0);
 
 constexpr QRect kPanelRect(5, 5, 745, 224);
@@ -65,21 +66,14 @@ void drawCaption(QPainter& p) {
     p.drawText(QRect(left, middle + 4, 36, 36), Qt::AlignCenter, QStringLiteral("賃"));
 }
 
-// One faint seven-segment "8" in a digit position of the window.
-void drawEight(QPainter& p, const QRect& pos) {
-    const int l = pos.left() + 3, r = pos.right() - 2;
-    const int t = pos.top() + 3, b = pos.bottom() - 2;
-    const int m = (t + b) / 2;
-    const int w = 2; // segment thickness
-    auto hseg = [&](int y) { p.drawRect(QRect(l + 1, y - w / 2, r - l - 1, w)); };
-    auto vseg = [&](int x, int y0, int y1) { p.drawRect(QRect(x - w / 2, y0 + 1, w, y1 - y0 - 1)); };
-    hseg(t);
-    hseg(m);
-    hseg(b);
-    vseg(l, t, m);
-    vseg(r, t, m);
-    vseg(l, m, b);
-    vseg(r, m, b);
+// The eights are the cells' own unlit pattern (face B, size class 0, in the unlit colour), so a window
+// looks the same with or without its cell in front of it.
+void drawEights(QPainter& p, const QRect& cell) {
+    const QRgb unlit = platform::fromColorRef(M_Degit::kDefaultBaseForeColor).rgb();
+    const QImage eight = segment::glyphImage(segment::Style::B, 0, true, 1.0, segment::segmentsOf(u'8'), unlit);
+    const int advance = segment::sizeClass(0).advance();
+    for (int d = 0; d < kDigitsPerWindow; ++d)
+        p.drawImage(cell.left() + d * advance, cell.top() - 1, eight);
 }
 
 void drawWindow(QPainter& p, int index) {
@@ -96,12 +90,12 @@ void drawWindow(QPainter& p, int index) {
     p.drawLine(window.bottomLeft() + QPoint(1, 0), window.bottomRight());
     p.drawLine(window.topRight() + QPoint(0, 1), window.bottomRight());
 
+    // Clipped to the inside of the bevel, as the cell clips its own face.
     const QRect cell = panel::cellRect(index);
-    const int advance = cell.width() / kDigitsPerWindow;
-    p.setPen(Qt::NoPen);
-    p.setBrush(kEight);
-    for (int d = 0; d < kDigitsPerWindow; ++d)
-        drawEight(p, QRect(cell.left() + d * advance, cell.top(), advance, cell.height()));
+    p.save();
+    p.setClipRect(cell);
+    drawEights(p, cell);
+    p.restore();
 }
 
 QImage drawPanel() {
