@@ -3,36 +3,14 @@
 #include "companion/cp932.h"
 #include "companion/messagebox.h"
 #include "companion/platform.h"
+#include "companion/runtimeerror.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
 
 #include <cmath>
 #include <limits>
-
-// ---- error texts --------------------------------------------------------------------------------
-
-namespace fareerr {
-
-QString description(int number) {
-    switch (number) {
-    case kOverflow: return QStringLiteral("オーバーフローしました。");
-    case kIndexOutOfRange: return QStringLiteral("インデックスが有効範囲にありません。");
-    case kTypeMismatch: return QStringLiteral("型が一致しません。");
-    case kFileNotFound: return QStringLiteral("ファイルが見つかりません。");
-    case kDeviceIo: return QStringLiteral("デバイス I/O エラーです。");
-    case kPermissionDenied: return QStringLiteral("アクセスが拒否されました。");
-    case kPathFileAccess: return QStringLiteral("パス名またはファイル名が無効です。");
-    case kPathNotFound: return QStringLiteral("パスが見つかりません。");
-    default: return QStringLiteral("アプリケーション定義またはオブジェクト定義のエラーです。");
-    }
-}
-
-QString message(int number) { return QStringLiteral("%1 (エラー %2)").arg(description(number)).arg(number); }
-
-} // namespace fareerr
 
 // ---- rows ---------------------------------------------------------------------------------------
 
@@ -145,22 +123,22 @@ int toInt16(const QVariant& value, int16_t* out) {
         if (value.canConvert<double>()) d = value.toDouble(&ok);
         break;
     }
-    if (!ok) return fareerr::kTypeMismatch;
+    if (!ok) return rterr::kTypeMismatch;
     d = std::nearbyint(d);
     if (!(d >= std::numeric_limits<int16_t>::min() && d <= std::numeric_limits<int16_t>::max()))
-        return fareerr::kOverflow;
+        return rterr::kOverflow;
     *out = int16_t(d);
-    return fareerr::kNone;
+    return rterr::kNone;
 }
 
 } // namespace
 
 int DataIo::SetFareItem(int row, int column, const QVariant& value) {
-    if (row < 1 || row > kFareRows || column < 1 || column > kFareColumns) return fareerr::kIndexOutOfRange;
+    if (row < 1 || row > kFareRows || column < 1 || column > kFareColumns) return rterr::kIndexOutOfRange;
     StopRow& target = FareTable[size_t(row - 1)];
     if (column == 1) {
         target.Chimei = value.toString();
-        return fareerr::kNone;
+        return rterr::kNone;
     }
     int16_t v = 0;
     if (const int err = toInt16(value, &v)) return err;
@@ -168,7 +146,7 @@ int DataIo::SetFareItem(int row, int column, const QVariant& value) {
         target.SeiriNum = v;
     else
         target.Data[size_t(column - 3)] = v;
-    return fareerr::kNone;
+    return rterr::kNone;
 }
 
 // ---- loading --------------------------------------------------------------------------------------
@@ -183,32 +161,21 @@ void showMessage(QWidget* owner, const QString& text) {
     MsgBox(owner, {text, QString(), MsgIcon::None, MsgButtons::Ok, MsgResult::Ok});
 }
 
-// Why a path that is not a readable plain file cannot be opened, as an error number.
-int openFailure(const QString& path) {
-    const QFileInfo info(path);
-    if (info.isDir()) return fareerr::kPathFileAccess;
-    if (!info.exists()) {
-        const QFileInfo parent(info.absolutePath());
-        return parent.isDir() ? fareerr::kFileNotFound : fareerr::kPathNotFound;
-    }
-    return fareerr::kPermissionDenied;
-}
-
 } // namespace
 
 bool DataIo::LoadFareFile(QWidget* owner, const QString& path, int startSection) {
     // Opening for reading only: a missing file is reported and never created.
     QFile file(path);
-    if (path.isEmpty() || QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) {
-        const int err = path.isEmpty() ? fareerr::kFileNotFound : openFailure(path);
-        showMessage(owner, err == fareerr::kFileNotFound ? faretext::kNoData : fareerr::message(err));
+    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) {
+        const int err = QFileInfo(path).isDir() ? rterr::kPathFileAccess : rterr::fromFileError(file.error(), path);
+        showMessage(owner, err == rterr::kFileNotFound ? faretext::kNoData : rterr::description(err));
         return false;
     }
     const QByteArray bytes = file.read(kMaxUsefulBytes);
-    const bool readFailed = file.error() != QFileDevice::NoError;
+    const QFileDevice::FileError readError = file.error();
     file.close();
-    if (readFailed) {
-        showMessage(owner, fareerr::message(fareerr::kDeviceIo));
+    if (readError != QFileDevice::NoError) {
+        showMessage(owner, rterr::description(rterr::fromFileError(readError, path)));
         return false;
     }
 
@@ -225,7 +192,7 @@ bool DataIo::LoadFareFile(QWidget* owner, const QString& path, int startSection)
     // The table has 301 rows: a longer file is refused before anything changes, so the table never
     // holds part of one route and part of another.
     if (read.count > kFareRows) {
-        showMessage(owner, fareerr::message(fareerr::kIndexOutOfRange));
+        showMessage(owner, rterr::description(rterr::kIndexOutOfRange));
         return false;
     }
 

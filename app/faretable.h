@@ -39,24 +39,6 @@ struct StopRow {
     bool operator==(const StopRow&) const = default;
 };
 
-// Error numbers of the failures this part reports, as the rest of the program numbers them.
-namespace fareerr {
-constexpr int kNone = 0;
-constexpr int kOverflow = 6;
-constexpr int kIndexOutOfRange = 9;
-constexpr int kTypeMismatch = 13;
-constexpr int kFileNotFound = 53;
-constexpr int kDeviceIo = 57;
-constexpr int kPermissionDenied = 70;
-constexpr int kPathFileAccess = 75;
-constexpr int kPathNotFound = 76;
-
-// The description of a numbered failure ("インデックスが有効範囲にありません。" for 9, ...).
-QString description(int number);
-// The text of a message box that reports a numbered failure: its description and its number.
-QString message(int number);
-} // namespace fareerr
-
 // What the reader made of a fare data file's bytes.
 enum class FareFileCode {
     Ok,             // every record announced by the count is there
@@ -114,14 +96,16 @@ public:
     // Stores one column of one row. Column 1 takes the value as text, columns 2..152 as a 16-bit
     // integer (column 2 the ticket number, column c Data(c - 2)). Returns 0 when stored, else the error
     // number: 9 for a row outside 1..301 or a column outside 1..152, 6 for a number that does not fit
-    // 16 bits, 13 for a value that is not a number. Nothing is stored on error.
+    // 16 bits, 13 for a value that is not a number (companion/runtimeerror.h). Nothing is stored on error.
     int SetFareItem(int row, int column, const QVariant& value);
 
     // Loads the route's fare data file (`path`, see fareFilePath) with the trip starting at
     // `startSection`. On acceptance the whole table is replaced, StopCount is the file's count and
     // CurrentStop the start section, and it returns true. Otherwise it shows one message box over `owner`
     // (OK only, no icon, the application's title) and returns false with the table, StopCount and
-    // CurrentStop unchanged. A missing file is reported, never created.
+    // CurrentStop unchanged. A missing file is reported, never created. A failure to open or read the
+    // file, and a file of more than 301 records, are reported by the description of the failure
+    // (rterr::description).
     bool LoadFareFile(QWidget* owner, const QString& path, int startSection);
     // The same, with the file named by the fare folder and the route file name.
     bool LoadFareFile(QWidget* owner, const QString& folder, const QString& routeFile, int startSection) {

@@ -73,6 +73,10 @@ QString unencodable(const QString& name) {
     return QString();
 }
 
+// The name as the fare data file will hold it: the characters that code page 932 spells its own way
+// (the wave dash as a full-width tilde, for one) as they read back.
+QString asStored(const QString& name) { return cp932::decode(cp932::encode(name)); }
+
 QString checkName(const QString& name, int line) {
     const QString bad = unencodable(name);
     if (!bad.isEmpty())
@@ -254,6 +258,7 @@ Stops stopsFromCsv(const QByteArray& csv) {
         StopRow row;
         row.Chimei = r.fields[0];
         if (const QString e = checkName(row.Chimei, r.line); !e.isEmpty()) return fail(e);
+        row.Chimei = asStored(row.Chimei);
         for (qsizetype c = 1; c < r.fields.size(); ++c) {
             const QString& f = r.fields[c];
             int16_t v = 0;
@@ -308,6 +313,7 @@ Stops stopsFromTriangle(const QByteArray& csv) {
             s.rows.clear();
             return s;
         }
+        row.Chimei = asStored(row.Chimei);
         // Data(t) is the fare from stop t, where ticket t is issued, to this stop. Tickets issued here or
         // later owe nothing here, so their columns stay 0.
         for (int t = 1; t < stop; ++t) {

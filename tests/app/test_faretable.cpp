@@ -3,6 +3,7 @@
 #include "app/faretable.h"
 #include "companion/cp932.h"
 #include "companion/messagebox.h"
+#include "companion/runtimeerror.h"
 
 #include <QDir>
 #include <QFile>
@@ -174,14 +175,14 @@ private slots:
         QTest::newRow("Data(1)") << 5 << 3 << QVariant(-1) << 0;
         QTest::newRow("Data(150)") << 5 << 152 << QVariant(32767) << 0;
         QTest::newRow("numeric text") << 5 << 4 << QVariant(QStringLiteral(" 230 ")) << 0;
-        QTest::newRow("row 0") << 0 << 3 << QVariant(1) << fareerr::kIndexOutOfRange;
-        QTest::newRow("row 302") << 302 << 3 << QVariant(1) << fareerr::kIndexOutOfRange;
-        QTest::newRow("column 0") << 1 << 0 << QVariant(1) << fareerr::kIndexOutOfRange;
-        QTest::newRow("column -1") << 1 << -1 << QVariant(1) << fareerr::kIndexOutOfRange;
-        QTest::newRow("column 153") << 1 << 153 << QVariant(1) << fareerr::kIndexOutOfRange;
-        QTest::newRow("too large") << 1 << 3 << QVariant(32768) << fareerr::kOverflow;
-        QTest::newRow("too small") << 1 << 2 << QVariant(-32769) << fareerr::kOverflow;
-        QTest::newRow("not a number") << 1 << 3 << QVariant(QStringLiteral("運賃")) << fareerr::kTypeMismatch;
+        QTest::newRow("row 0") << 0 << 3 << QVariant(1) << rterr::kIndexOutOfRange;
+        QTest::newRow("row 302") << 302 << 3 << QVariant(1) << rterr::kIndexOutOfRange;
+        QTest::newRow("column 0") << 1 << 0 << QVariant(1) << rterr::kIndexOutOfRange;
+        QTest::newRow("column -1") << 1 << -1 << QVariant(1) << rterr::kIndexOutOfRange;
+        QTest::newRow("column 153") << 1 << 153 << QVariant(1) << rterr::kIndexOutOfRange;
+        QTest::newRow("too large") << 1 << 3 << QVariant(32768) << rterr::kOverflow;
+        QTest::newRow("too small") << 1 << 2 << QVariant(-32769) << rterr::kOverflow;
+        QTest::newRow("not a number") << 1 << 3 << QVariant(QStringLiteral("運賃")) << rterr::kTypeMismatch;
     }
     void setFareItem() {
         QFETCH(int, row);
@@ -242,8 +243,8 @@ private slots:
         QTest::newRow("empty file") << QByteArray() << 1 << faretext::kZeroRecords;
         QTest::newRow("count 0") << countOnly(0) << 1 << faretext::kZeroRecords;
         QTest::newRow("negative count") << fareFile(3, -2) << 1 << section;
-        QTest::newRow("302 records") << fareFile(302) << 1 << fareerr::message(fareerr::kIndexOutOfRange);
-        QTest::newRow("count 302, short") << fareFile(10, 302) << 5 << fareerr::message(fareerr::kIndexOutOfRange);
+        QTest::newRow("302 records") << fareFile(302) << 1 << rterr::description(rterr::kIndexOutOfRange);
+        QTest::newRow("count 302, short") << fareFile(10, 302) << 5 << rterr::description(rterr::kIndexOutOfRange);
     }
     void refusals() {
         QFETCH(QByteArray, bytes);
@@ -301,8 +302,8 @@ private slots:
     void unopenableFilesGiveTheFailure_data() {
         QTest::addColumn<QString>("relative");
         QTest::addColumn<int>("error");
-        QTest::newRow("missing folder") << "nofolder/1.hy3" << fareerr::kPathNotFound;
-        QTest::newRow("a folder of that name") << "dir.hy3" << fareerr::kPathFileAccess;
+        QTest::newRow("missing folder") << "nofolder/1.hy3" << rterr::kPathNotFound;
+        QTest::newRow("a folder of that name") << "dir.hy3" << rterr::kPathFileAccess;
     }
     void unopenableFilesGiveTheFailure() {
         QFETCH(QString, relative);
@@ -312,7 +313,7 @@ private slots:
         Messages m;
         QVERIFY(!io->LoadFareFile(nullptr, m_dir.filePath(relative), 1));
         QCOMPARE(m.seen.size(), 1);
-        QCOMPARE(m.seen[0].prompt, fareerr::message(error));
+        QCOMPARE(m.seen[0].prompt, rterr::description(error));
         QVERIFY(!QFile::exists(m_dir.filePath("nofolder")));
     }
 };
