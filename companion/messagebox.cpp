@@ -26,7 +26,10 @@ void setMsgBoxHandler(MsgBoxHandler h) { handler() = std::move(h); }
 MsgResult MsgBox(QWidget* owner, const MsgBoxRequest& request) {
     if (handler()) return handler()(request);
 
-    QMessageBox box(toQt(request.icon), request.title.isEmpty() ? kAppTitle : request.title, request.prompt,
+    // Messages are written with CR LF line breaks; the box breaks lines at LF alone.
+    QString prompt = request.prompt;
+    prompt.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QMessageBox box(toQt(request.icon), request.title.isEmpty() ? kAppTitle : request.title, prompt,
                     QMessageBox::NoButton, owner);
     struct Choice {
         QMessageBox::StandardButton button;

@@ -2,6 +2,7 @@
 // Small platform helpers shared by every window: twips and pixels, colour references, paths.
 
 #include <QColor>
+#include <QPoint>
 #include <QString>
 #include <cstdint>
 
@@ -34,5 +35,36 @@ QString exeFolder();
 // Finds `name` in `folder` without regard to case when no file of exactly that name exists there.
 // Returns the path to use: the exact path when it exists or nothing matches.
 QString findCaseInsensitive(const QString& folder, const QString& name);
+
+} // namespace platform
+
+namespace platform {
+
+// A window position kept in twips. Pixels are coarser than twips, so a position set in twips reads back
+// exactly as long as the window has not moved since; after a move it reads from the pixels.
+class TwipsPlace {
+public:
+    QPoint toPixels(int32_t left, int32_t top) {
+        m_left = left;
+        m_top = top;
+        m_pixels = QPoint(twipsToPixels(left), twipsToPixels(top));
+        m_set = true;
+        return m_pixels;
+    }
+    void fromPixels(const QPoint& now, int32_t& left, int32_t& top) const {
+        if (m_set && now == m_pixels) {
+            left = m_left;
+            top = m_top;
+            return;
+        }
+        left = pixelsToTwips(now.x());
+        top = pixelsToTwips(now.y());
+    }
+
+private:
+    int32_t m_left = 0, m_top = 0;
+    QPoint m_pixels;
+    bool m_set = false;
+};
 
 } // namespace platform

@@ -7,6 +7,7 @@
 //
 // "OK" is the only way out: it applies what the board already shows (SetProp) and hides the dialog.
 
+#include "options/SettingsRecord.h"
 #include "options/colorbutton.h"
 
 #include <QDialog>
@@ -51,6 +52,19 @@ class frmOption : public QDialog {
     // The seventeen custom colours of the colour dialog, shared by every colour button.
     static constexpr int kCustomColorCount = 17;
     std::array<int32_t, kCustomColorCount>& CustomColors() { return m_customColors; }
+
+    // The control panel's backlight handler (Option4_Click), which SetOptionInfo runs again with the
+    // current mode so that restored picture choices show at once.
+    using BacklightHandler = std::function<void(int16_t mode)>;
+    void setBacklightHandler(BacklightHandler handler) { m_backlightHandler = std::move(handler); }
+
+    // --- the settings file ---
+    // Copies the controls into blocks 1 to 6 of the record; changes nothing on screen.
+    void GetOptionInfo(SettingsRecord& record) const;
+    // Copies blocks 1 to 6 into the controls in their order, each change running its handler. Stops at
+    // the first value a control refuses (a list position beyond its list, a check state other than 0,
+    // 1 or 2) and returns that failure's error number; 0 when everything went in.
+    int SetOptionInfo(const SettingsRecord& record);
 
     // --- operations ---
     void SetProp();                        // applies the options to the board
@@ -158,6 +172,7 @@ class frmOption : public QDialog {
 
     Form1* m_board = nullptr;
     BacklightModeSource m_backlightMode;
+    BacklightHandler m_backlightHandler;
     FolderOpener m_openFolder;
     std::array<int32_t, kCustomColorCount> m_customColors{};
     Ui* m_ui = nullptr;
