@@ -63,7 +63,8 @@ struct AudioChannel::BusState {
             state.wake.notify_all();
             if (type != GST_MESSAGE_ASYNC_DONE && state.owner) {
                 AudioChannel* owner = state.owner;
-                QMetaObject::invokeMethod(owner, [owner] { owner->onStreamEvent(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    owner, [owner] { owner->onStreamEvent(); }, Qt::QueuedConnection);
             }
         }
         return GST_BUS_DROP;
@@ -76,7 +77,8 @@ struct AudioChannel::BusState {
         const QString name = factoryName(element);
         if (name == QLatin1String("fluiddec")) {
             const QString font = snd::midiSoundFont();
-            if (!font.isEmpty()) g_object_set(element, "soundfont", QFile::encodeName(font).constData(), nullptr);
+            if (!font.isEmpty())
+                g_object_set(element, "soundfont", QFile::encodeName(font).constData(), nullptr);
         }
         std::lock_guard lock(state.mutex);
         if (name == QLatin1String("wavparse")) state.sawWaveParser = true;
@@ -118,9 +120,10 @@ bool AudioChannel::ensurePlayer() {
     gst_bus_set_sync_handler(bus, &BusState::onMessage, new std::shared_ptr<BusState>(m_state),
                              &BusState::release);
     gst_object_unref(bus);
-    g_signal_connect_data(player, "element-setup", G_CALLBACK(&BusState::onElementSetup),
-                          new std::shared_ptr<BusState>(m_state),
-                          [](gpointer data, GClosure*) { BusState::release(data); }, GConnectFlags(0));
+    g_signal_connect_data(
+        player, "element-setup", G_CALLBACK(&BusState::onElementSetup),
+        new std::shared_ptr<BusState>(m_state), [](gpointer data, GClosure*) { BusState::release(data); },
+        GConnectFlags(0));
     m_player = player;
     return true;
 }
@@ -243,7 +246,9 @@ bool AudioChannel::streamEnded() const {
     return m_state->ended || m_state->failed;
 }
 
-bool AudioChannel::isPlaying() const { return m_open && m_playing && !streamEnded(); }
+bool AudioChannel::isPlaying() const {
+    return m_open && m_playing && !streamEnded();
+}
 
 qint64 AudioChannel::positionNs() const {
     gint64 position = -1;

@@ -33,7 +33,7 @@ QString midiSoundFont();
 
 class AudioChannel : public QObject {
     Q_OBJECT
-public:
+  public:
     static constexpr int kPrerollTimeoutMs = 2000;
     static constexpr int kStallTimeoutMs = 2000;
 
@@ -69,11 +69,11 @@ public:
     void setPrerollTimeout(int ms) { m_prerollTimeoutMs = ms; }
     void setStallTimeout(int ms) { m_stallTimeoutMs = ms; }
 
-signals:
+  signals:
     // A play reached the end of the sound or failed while playing; stop and close do not emit it.
     void finished();
 
-private:
+  private:
     struct BusState;
 
     bool ensurePlayer();

@@ -18,8 +18,10 @@ void pauseFor(int ms) {
 }
 
 QString trimSpaces(QString text) {
-    while (text.startsWith(u' ')) text.remove(0, 1);
-    while (text.endsWith(u' ')) text.chop(1);
+    while (text.startsWith(u' '))
+        text.remove(0, 1);
+    while (text.endsWith(u' '))
+        text.chop(1);
     return text;
 }
 
@@ -76,5 +78,6 @@ void mdlSndAPI::PlaySnd(const QString& path, const QString& channel, bool synchr
 }
 
 void mdlSndAPI::CloseAllSnd() {
-    for (AudioChannel* c : m_channels) c->close();
+    for (AudioChannel* c : m_channels)
+        c->close();
 }

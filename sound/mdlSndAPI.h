@@ -13,7 +13,7 @@
 
 class mdlSndAPI : public QObject {
     Q_OBJECT
-public:
+  public:
     static constexpr int kChannelCount = 4;
 
     // `sinkFactory` makes each channel's output; empty means the desktop's sound server, or nowhere at
@@ -38,6 +38,6 @@ public:
     // The channel names in order.
     static const std::array<QString, kChannelCount>& channelNames();
 
-private:
+  private:
     std::array<AudioChannel*, kChannelCount> m_channels{};
 };

@@ -26,8 +26,16 @@ inline QByteArray sineWav(double seconds, int rate, double hz = 440.0) {
     QByteArray pcm(frames * 2, Qt::Uninitialized);
     for (int i = 0; i < frames; ++i)
         qToLittleEndian<int16_t>(int16_t(12000 * std::sin(2 * M_PI * hz * i / rate)), pcm.data() + 2 * i);
-    auto u32 = [](uint32_t v) { QByteArray b(4, 0); qToLittleEndian(v, b.data()); return b; };
-    auto u16 = [](uint16_t v) { QByteArray b(2, 0); qToLittleEndian(v, b.data()); return b; };
+    auto u32 = [](uint32_t v) {
+        QByteArray b(4, 0);
+        qToLittleEndian(v, b.data());
+        return b;
+    };
+    auto u16 = [](uint16_t v) {
+        QByteArray b(2, 0);
+        qToLittleEndian(v, b.data());
+        return b;
+    };
     return "RIFF" + u32(36 + pcm.size()) + "WAVE" + "fmt " + u32(16) + u16(1) + u16(1) + u32(rate) +
            u32(rate * 2) + u16(2) + u16(16) + "data" + u32(pcm.size()) + pcm;
 }
@@ -37,7 +45,7 @@ inline QByteArray noteMidi(double seconds) {
     const int ticks = int(seconds * 960); // 480 ticks per beat, two beats per second
     QByteArray track;
     track += QByteArray::fromHex("00903c64"); // note on, middle C
-    QByteArray delta;                          // variable-length quantity
+    QByteArray delta;                         // variable-length quantity
     for (int v = ticks, first = 1; first || v; first = 0, v >>= 7)
         delta.prepend(char((v & 0x7f) | (first ? 0 : 0x80)));
     track += delta + QByteArray::fromHex("803c00") + QByteArray::fromHex("00ff2f00");
@@ -68,7 +76,7 @@ struct Rendered {
 // Once `hangNextSinks` is set, the next sinks made hang in preroll or after their first buffer, as a
 // stuck output would, until release().
 class ProbeSinks {
-public:
+  public:
     enum class Hang { None, Preroll, AfterFirstBuffer };
 
     ~ProbeSinks() { release(); }
@@ -123,7 +131,7 @@ public:
         return n;
     }
 
-private:
+  private:
     static QString playerName(GstElement* sink) {
         QString name;
         for (GstObject* o = gst_object_get_parent(GST_OBJECT(sink)); o;) {

@@ -15,7 +15,7 @@ class TestAudioChannel : public QObject {
     // Outlives the players given up on, which finish on their own threads after release().
     ProbeSinks sinks;
 
-private slots:
+  private slots:
     void inMemoryWavPlaysStopsAtOnceAndReplaysFromTheStart() {
         AudioChannel channel(QStringLiteral("voice"), sinks.factory());
         QSignalSpy finished(&channel, &AudioChannel::finished);

@@ -35,7 +35,7 @@ class TestSndApi : public QObject {
         return m_sinks.rendered(alias("S1")).size() > before;
     }
 
-private slots:
+  private slots:
     void initTestCase() {
         QVERIFY(m_dir.isValid());
         m_snd = new mdlSndAPI(m_sinks.factory(), this);
@@ -139,7 +139,8 @@ private slots:
     void aPathThatNamesNoFileLeavesTheChannelPlaying() {
         QFETCH(QString, path);
         QDir(m_dir.path()).mkdir(QStringLiteral("folder.wav"));
-        m_snd->PlaySnd(file(QStringLiteral("playing.wav"), sineWav(2, 16000)), QStringLiteral("S1"), false, 0);
+        m_snd->PlaySnd(file(QStringLiteral("playing.wav"), sineWav(2, 16000)), QStringLiteral("S1"), false,
+                       0);
         QTest::qWait(100);
         const auto t = Clock::now();
         m_snd->PlaySnd(path, QStringLiteral("S1"), false, 0);
@@ -165,7 +166,8 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
         const QString bad = file(name, bytes);
-        m_snd->PlaySnd(file(QStringLiteral("playing.wav"), sineWav(2, 16000)), QStringLiteral("S1"), false, 0);
+        m_snd->PlaySnd(file(QStringLiteral("playing.wav"), sineWav(2, 16000)), QStringLiteral("S1"), false,
+                       0);
         QTest::qWait(100);
         const auto start = Clock::now();
         m_snd->PlaySnd(bad, QStringLiteral("S1"), true, 0);
@@ -201,7 +203,8 @@ private slots:
         timer.start(50);
 
         const auto start = Clock::now();
-        m_snd->PlaySnd(file(QStringLiteral("sync.wav"), sineWav(0.6, 22050)), QStringLiteral("S2"), true, 300);
+        m_snd->PlaySnd(file(QStringLiteral("sync.wav"), sineWav(0.6, 22050)), QStringLiteral("S2"), true,
+                       300);
         const double took = secondsSince(start);
         QVERIFY(ticks >= 6);
         QVERIFY2(took >= 0.85, qPrintable(QString::number(took))); // the sound, then the wait after it
@@ -218,7 +221,8 @@ private slots:
 
     void closeAllSilencesEveryChannel() {
         const QString path = file(QStringLiteral("all.wav"), sineWav(2, 16000));
-        for (const char* c : {"S1", "S2", "S3", "S4"}) m_snd->PlaySnd(path, QLatin1String(c), false, 0);
+        for (const char* c : {"S1", "S2", "S3", "S4"})
+            m_snd->PlaySnd(path, QLatin1String(c), false, 0);
         QTest::qWait(200);
         m_snd->CloseAllSnd();
         const auto t = Clock::now();
