@@ -95,6 +95,7 @@ class TestChimeiCtl : public QObject {
     void pauseBeforeEveryPass();
     void newNameDuringScroll();
     void emptyNameLeavesScrollRunning();
+    void nameSetWhileDrawingIsKept();
     void appearanceOneStartsPassesLower();
     void blockedProgramHoldsTheScroll();
     void quitWhileScrolling();
@@ -552,6 +553,26 @@ void TestChimeiCtl::emptyNameLeavesScrollRunning() {
     s.run(20);
     QCOMPARE(s->canvasTop(), 192 - 70); // the blank canvas goes on moving
     QVERIFY(dotsOf(s->canvasImage()).isEmpty());
+}
+
+void TestChimeiCtl::nameSetWhileDrawingIsKept() {
+    // SetChimei lets pending events run before and after it draws. A short name set by such an event
+    // after the long one was drawn is what stays, and the long one does not start scrolling over it.
+    ClockedStrip s;
+    int fired = 0;
+    std::function<void()> tick = [&] {
+        if (++fired == 1)
+            QTimer::singleShot(0, s.strip.get(), tick); // runs when the strip processes events again
+        else
+            s->SetChimei(kSix);
+    };
+    QTimer::singleShot(0, s.strip.get(), tick);
+    s->SetChimei(kLong);
+    QCOMPARE(fired, 2);
+    QVERIFY(!s->isScrolling());
+    QCOMPARE(s->canvasTop(), 0);
+    QCOMPARE(s->text(), kSix);
+    QCOMPARE(s->canvasImage().height(), 192);
 }
 
 void TestChimeiCtl::appearanceOneStartsPassesLower() {
