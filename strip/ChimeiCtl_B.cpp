@@ -83,8 +83,7 @@ ChimeiCtl_B::~ChimeiCtl_B() {
 void ChimeiCtl_B::SetChimei(const QString& strText) {
     const quint64 serial = ++m_nameSerial;
     processPendingEvents();
-    clearCanvas();
-    applyBackColor(m_backColor);
+    applyBackColor(m_backColor); // clears the canvas and gives the viewport the same ground
     m_text = strText;
     setAccessibleDescription(strText);
     if (strText.isEmpty()) {
