@@ -211,7 +211,16 @@ frmCtl::frmCtl(QWidget* parent) : QWidget(parent), m_ui(new Ui) {
     setObjectName(QStringLiteral("frmCtl"));
     setFixedSize(kWidthPx, kHeightPx);
     setAutoFillBackground(true);
-    setPalette(withColors(palette(), kBlack, kCaptionWhite));
+    QPalette pal = palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        pal.setColor(group, QPalette::Window, kBlack);
+        pal.setColor(group, QPalette::Button, kKeyFace);
+    }
+    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+        pal.setColor(group, QPalette::WindowText, kCaptionWhite);
+        pal.setColor(group, QPalette::ButtonText, Qt::black);
+    }
+    setPalette(pal);
     setFont(QFont(QStringLiteral("IPAPGothic"), 9));
 
     m_ui->slimScroll = new SlimScrollStyle;

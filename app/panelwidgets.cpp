@@ -52,13 +52,8 @@ void PanelFrame::paintEvent(QPaintEvent*) {
     const int textWidth = fm.horizontalAdvance(m_caption);
     const QRect captionRect(kCaptionLeft, kCaptionTop, textWidth + 4, fm.height());
     p.fillRect(captionRect, m_background);
-    // A disabled frame dims its caption towards its background, keeping its own colour.
-    QColor text = m_text;
-    if (!isEnabled()) {
-        text = QColor((m_text.red() + m_background.red() * 2) / 3, (m_text.green() + m_background.green() * 2) / 3,
-                      (m_text.blue() + m_background.blue() * 2) / 3);
-    }
-    p.setPen(text);
+    // The caption keeps its colour while the frame is disabled: the tape group's caption says why.
+    p.setPen(m_text);
     p.drawText(captionRect, Qt::AlignCenter, m_caption);
 }
 
@@ -103,7 +98,37 @@ void CaptionButton::paintEvent(QPaintEvent*) {
     QRect textRect = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this).adjusted(-2, 0, 2, 0);
     if (isDown() || isChecked()) textRect.translate(1, 1);
     p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
-    p.drawText(textRect, Qt::AlignCenter | Qt::TextWordWrap, caption);
+    p.drawText(textRect, Qt::AlignCenter, wrapCaption(caption, p.fontMetrics(), textRect.width()));
+}
+
+namespace {
+// Where a caption changes from kana to kanji (or back) is where a Japanese caption breaks naturally.
+int scriptClass(QChar c) {
+    const char16_t u = c.unicode();
+    if (u == 0x30FC || (u >= 0x30A0 && u <= 0x30FF) || (u >= 0xFF66 && u <= 0xFF9F)) return 1; // katakana
+    if (u >= 0x3040 && u <= 0x309F) return 2;                                                 // hiragana
+    if (u >= 0x4E00 && u <= 0x9FFF) return 3;                                                 // kanji
+    return 0;
+}
+} // namespace
+
+QString CaptionButton::wrapCaption(const QString& caption, const QFontMetrics& fm, int width) {
+    if (fm.horizontalAdvance(caption) <= width || caption.size() < 2) return caption;
+    // Two lines, broken where the script changes if that fits, otherwise where the longer line is shortest.
+    int best = -1;
+    int bestWidth = 0;
+    bool bestAtChange = false;
+    for (int i = 1; i < caption.size(); ++i) {
+        const int w = std::max(fm.horizontalAdvance(caption.left(i)), fm.horizontalAdvance(caption.mid(i)));
+        const bool atChange = scriptClass(caption[i - 1]) != scriptClass(caption[i]) && w <= width;
+        const bool better = best < 0 || (atChange && !bestAtChange) || (atChange == bestAtChange && w < bestWidth);
+        if (better) {
+            best = i;
+            bestWidth = w;
+            bestAtChange = atChange;
+        }
+    }
+    return caption.left(best) + u'\n' + caption.mid(best);
 }
 
 HighLeftScrollBar::HighLeftScrollBar(QWidget* parent) : QScrollBar(Qt::Horizontal, parent) {

@@ -3,6 +3,7 @@
 // push button whose caption wraps onto several lines like the console's tall step buttons.
 
 #include <QColor>
+#include <QFontMetrics>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QWidget>
@@ -44,6 +45,8 @@ public:
     explicit CaptionButton(const QString& text, QWidget* parent = nullptr);
     void setFaceColor(const QColor& face);
     void setTextColor(const QColor& text);
+    // The caption as drawn in `width` pixels: one line, or two broken where a Japanese caption breaks.
+    static QString wrapCaption(const QString& caption, const QFontMetrics& fm, int width);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -119,6 +119,22 @@ private slots:
         QCOMPARE(lateNight, QColor(0, 0, 128));
     }
 
+    void tallCaptionsBreakBetweenKanaAndKanji_data() {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("drawn");
+        QTest::newRow("data back") << "データ戻し" << 40 << "データ\n戻し";
+        QTest::newRow("data forward") << "データ送り" << 40 << "データ\n送り";
+        QTest::newRow("fits on one line") << "リセット" << 90 << "リセット";
+    }
+    void tallCaptionsBreakBetweenKanaAndKanji() {
+        QFETCH(QString, caption);
+        QFETCH(int, width);
+        QFETCH(QString, drawn);
+        const QFontMetrics fm(QFont(QStringLiteral("IPAPGothic"), 9));
+        QCOMPARE(CaptionButton::wrapCaption(caption, fm, width), drawn);
+    }
+
     void keypad_data() {
         QTest::addColumn<QList<int>>("keys");
         QTest::addColumn<QString>("route");

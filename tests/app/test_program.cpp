@@ -245,6 +245,33 @@ private slots:
         QVERIFY(!board->Timer1()->isActive());
     }
 
+    void sampleRoute123() {
+        const QString folder = QStringLiteral(FB_SOURCE_DIR "/samples/routes");
+        QFile file(folder + "/123.hy3");
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const FareFileResult sample = readFareFile(file.readAll());
+        QCOMPARE(sample.code, FareFileCode::Ok);
+        const int stops = sample.count;
+        QVERIFY(stops >= 10);
+        auto fare = [&](int r, int i) { return int(sample.records[size_t(r - 1)].dataAt(i)); };
+
+        Program p(folder);
+        p.key({10, 1, 2, 3, 11, 5});
+        p.panel()->Command1(1)->click();
+        QVERIFY(p.messages.isEmpty());
+        QCOMPARE(int(p.app.fares().StopCount), stops);
+        for (int i = 1; i <= 60; ++i) QCOMPARE(cellNumber(p.board(), i), i < 5 ? 0 : fare(5, i));
+        for (int n = 0; n < stops + 2; ++n) p.forward();
+        QCOMPARE(int(p.stop()), stops);
+        for (int i = 5; i <= 60; ++i) QCOMPARE(cellNumber(p.board(), i), fare(stops, i));
+        p.panel()->Check2()->click();
+        p.back();
+        for (int i = 5; i <= 60; ++i) {
+            const int f = fare(stops - 1, i);
+            QCOMPARE(cellNumber(p.board(), i), f == -1 ? -1 : 2 * f);
+        }
+    }
+
     void routeFileFromTheRouteNumber() {
         Routes routes;
         Program p(routes.dir.path());
