@@ -151,12 +151,9 @@ void Form1::InitDegit() {
     }
 }
 
-void Form1::GetFormInfo(FormInfo& info) const {
-    info.Left = platform::pixelsToTwips(x());
-    info.Top = platform::pixelsToTwips(y());
-}
+void Form1::GetFormInfo(FormInfo& info) const { m_place.fromPixels(pos(), info.Left, info.Top); }
 
-void Form1::SetFormInfo(const FormInfo& info) { move(twipsToPixels(info.Left), twipsToPixels(info.Top)); }
+void Form1::SetFormInfo(const FormInfo& info) { move(m_place.toPixels(info.Left, info.Top)); }
 
 void Form1::applyRegion() { setMask(roundedRegion(size())); }
 

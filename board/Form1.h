@@ -4,6 +4,8 @@
 // ticket-number label above each. The board is dragged with the left mouse button; a double-click on a
 // fare cell opens the digit settings and spreads the chosen zero rule, shift and zero fill to all cells.
 
+#include "companion/platform.h"
+
 #include <QLabel>
 #include <QPixmap>
 #include <QPoint>
@@ -88,6 +90,7 @@ private:
     QPixmap m_picture;
     QTimer* m_timer = nullptr;
     QPointer<QWidget> m_controlPanel;
+    platform::TwipsPlace m_place; // the position as the settings file gave it, exact to the twip
 
     // Dragging by mouse deltas, where the window system does not move the window itself.
     bool m_dragging = false;

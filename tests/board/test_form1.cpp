@@ -311,7 +311,8 @@ private slots:
         QTest::addColumn<QPoint>("pixels");
         QTest::addColumn<int>("keptLeft");
         QTest::addColumn<int>("keptTop");
-        QTest::newRow("off screen") << -500 << 20000 << QPoint(-33, 1333) << -495 << 19995;
+        // Saved again unchanged, to the twip, though the window stands on whole pixels.
+        QTest::newRow("off screen") << -500 << 20000 << QPoint(-33, 1333) << -500 << 20000;
         QTest::newRow("whole pixels") << 1500 << 3000 << QPoint(100, 200) << 1500 << 3000;
         QTest::newRow("origin") << 0 << 0 << QPoint(0, 0) << 0 << 0;
     }
@@ -326,6 +327,10 @@ private slots:
         m_board->GetFormInfo(kept);
         QTEST(int(kept.Left), "keptLeft");
         QTEST(int(kept.Top), "keptTop");
+        // Once the board has moved, its position is read from where it stands.
+        m_board->move(m_board->pos() + QPoint(1, 0));
+        m_board->GetFormInfo(kept);
+        QCOMPARE(int(kept.Left), (m_board->x()) * 15);
     }
 
     void roundedRegion() {
