@@ -245,7 +245,7 @@ void frmCtl::buildRouteEntry() {
 
     // Digit lists.
     PanelFrame* lists = m_ui->Frame1[0];
-    QFont drumFont(QStringLiteral("IPAGothic"), 12, QFont::Bold);
+    QFont drumFont(QStringLiteral("IPAPGothic"), 12, QFont::Bold);
     auto makeList = [&](const QRect& place) {
         auto* list = new QListWidget(lists);
         list->setGeometry(place);
@@ -279,7 +279,7 @@ void frmCtl::buildRouteEntry() {
 
     // Keypad.
     PanelFrame* keypad = m_ui->Frame1[1];
-    QFont displayFont(QStringLiteral("IPAGothic"), 12, QFont::Bold);
+    QFont displayFont(QStringLiteral("IPAPGothic"), 12, QFont::Bold);
     m_ui->Label2[0] = makeValueBox(keypad, {6, 21, 66, 24});
     m_ui->Label2[1] = makeLabel(keypad, QStringLiteral("-"), {72, 21, 12, 24}, kCaptionWhite);
     m_ui->Label2[2] = makeValueBox(keypad, {84, 21, 43, 24});
