@@ -55,7 +55,8 @@ void frmCtl::pause(int ms) {
     // The lit board stays on screen and keeps repainting; clicks made meanwhile wait for the end.
     m_inLampTest = true;
     QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    // A precise timer: a coarse one may end the lamp test up to 5 % early.
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     m_inLampTest = false;
 }

@@ -159,7 +159,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         panel->Command1(1)->click();
-        QVERIFY2(clock.elapsed() >= 2900, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() >= 2995, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(pausing);
         QCOMPARE(duringLampTest, QStringList(60, QStringLiteral("8888")));
         QVERIFY(p.messages.isEmpty());
