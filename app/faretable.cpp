@@ -6,10 +6,11 @@
 #include "companion/runtimeerror.h"
 
 #include <QFile>
-#include <QFileInfo>
+#include <QSysInfo>
 #include <QtEndian>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 // ---- rows ---------------------------------------------------------------------------------------
@@ -28,23 +29,44 @@ namespace {
 int16_t int16At(const char* p) { return qFromLittleEndian<qint16>(p); }
 uint16_t uint16At(const char* p) { return qFromLittleEndian<quint16>(p); }
 
+// The count at the start of a file; a file too short to hold one reads as 0.
+int countOf(const char* data, qsizetype size) { return data == nullptr || size < 2 ? 0 : int16At(data); }
+
+// Reads the record at `pos` into `row` when all of its bytes are there, and returns the position after
+// it; returns -1, leaving `row` untouched, when the file ends inside the record or its name.
+qsizetype readRecord(const char* data, qsizetype size, qsizetype pos, StopRow& row) {
+    if (size - pos < 2) return -1;
+    const qsizetype nameLen = uint16At(data + pos);
+    if (size - pos < nameLen + kRecordFixedBytes) return -1;
+    cp932::decodeInto(data + pos + 2, nameLen, row.Chimei);
+    const char* p = data + pos + 2 + nameLen;
+    row.SeiriNum = int16At(p);
+    if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian)
+        std::memmove(row.Data.data(), p + 2, sizeof row.Data); // the library's block move beats the inline copy
+    else
+        qFromLittleEndian<qint16>(p + 2, kDataColumns, row.Data.data());
+    return pos + nameLen + kRecordFixedBytes;
+}
+
+void clearRow(StopRow& row) {
+    row.Chimei.clear();
+    row.SeiriNum = 0;
+    row.Data.fill(0);
+}
+
 } // namespace
 
 FareFileResult readFareFile(const char* data, qsizetype size) {
     FareFileResult r;
-    if (size < 2 || data == nullptr) {
+    r.count = countOf(data, size);
+    if (r.count == 0) {
         // An empty file (or one of a single byte) holds no count at all: it reads as a count of 0.
         r.code = FareFileCode::NoRecords;
-        r.message = QStringLiteral("the file holds no records (it is too short for a record count)");
+        r.message = size < 2 ? QStringLiteral("the file holds no records (it is too short for a record count)")
+                             : QStringLiteral("the record count is 0");
         return r;
     }
-    r.count = int16At(data);
     r.bytesUsed = 2;
-    if (r.count == 0) {
-        r.code = FareFileCode::NoRecords;
-        r.message = QStringLiteral("the record count is 0");
-        return r;
-    }
     if (r.count < 0) {
         r.code = FareFileCode::NegativeCount;
         r.message = QStringLiteral("the record count is negative (%1)").arg(r.count);
@@ -56,19 +78,12 @@ FareFileResult readFareFile(const char* data, qsizetype size) {
     r.records.reserve(size_t(std::min<qsizetype>(r.count, fit)));
     qsizetype pos = 2;
     for (int e = 1; e <= r.count; ++e) {
-        const qsizetype left = size - pos;
-        if (left < 2) break;
-        const qsizetype nameLen = uint16At(data + pos);
-        if (left < 2 + nameLen + (kRecordFixedBytes - 2)) break;
         StopRow row;
-        row.Chimei = cp932::decode(data + pos + 2, nameLen);
+        const qsizetype next = readRecord(data, size, pos, row);
+        if (next < 0) break;
         if (row.Chimei.contains(QChar(0xFFFD))) r.nameIssues.push_back(e);
-        const char* p = data + pos + 2 + nameLen;
-        row.SeiriNum = int16At(p);
-        p += 2;
-        for (int k = 0; k < kDataColumns; ++k, p += 2) row.Data[size_t(k)] = int16At(p);
         r.records.push_back(std::move(row));
-        pos += nameLen + kRecordFixedBytes;
+        pos = next;
     }
     r.bytesUsed = pos;
 
@@ -106,7 +121,9 @@ const StopRow& DataIo::row(int r) const {
     return r >= 1 && r <= kFareRows ? FareTable[size_t(r - 1)] : empty;
 }
 
-void DataIo::ClearFareTable() { FareTable.fill(StopRow{}); }
+void DataIo::ClearFareTable() {
+    for (StopRow& row : FareTable) clearRow(row);
+}
 
 namespace {
 
@@ -166,12 +183,12 @@ void showMessage(QWidget* owner, const QString& text) {
 bool DataIo::LoadFareFile(QWidget* owner, const QString& path, int startSection) {
     // Opening for reading only: a missing file is reported and never created.
     QFile file(path);
-    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) {
-        const int err = QFileInfo(path).isDir() ? rterr::kPathFileAccess : rterr::fromFileError(file.error(), path);
+    if (!file.open(QIODevice::ReadOnly)) { // a folder of that name does not open either
+        const int err = rterr::fromFileError(file.error(), path);
         showMessage(owner, err == rterr::kFileNotFound ? faretext::kNoData : rterr::description(err));
         return false;
     }
-    const QByteArray bytes = file.read(kMaxUsefulBytes);
+    const QByteArray bytes = file.read(std::min(file.size(), kMaxUsefulBytes));
     const QFileDevice::FileError readError = file.error();
     file.close();
     if (readError != QFileDevice::NoError) {
@@ -179,27 +196,35 @@ bool DataIo::LoadFareFile(QWidget* owner, const QString& path, int startSection)
         return false;
     }
 
-    const FareFileResult read = readFareFile(bytes);
-    if (read.count == 0) {
+    const int count = countOf(bytes.constData(), bytes.size());
+    if (count == 0) {
         showMessage(owner, faretext::kZeroRecords);
         return false;
     }
     // The trip may start at any stop but the last; a negative count refuses every start section.
-    if (read.count - 1 < startSection || startSection < 1) {
+    if (count - 1 < startSection || startSection < 1) {
         showMessage(owner, faretext::kSectionTooHigh);
         return false;
     }
     // The table has 301 rows: a longer file is refused before anything changes, so the table never
     // holds part of one route and part of another.
-    if (read.count > kFareRows) {
+    if (count > kFareRows) {
         showMessage(owner, rterr::description(rterr::kIndexOutOfRange));
         return false;
     }
 
+    // Nothing can refuse the file from here on, so the records go straight into their rows. Rows the
+    // file does not fill (beyond its count, or missing from a short file) are emptied: nothing of an
+    // earlier route survives.
     CurrentStop = int16_t(startSection);
-    StopCount = int16_t(read.count);
-    ClearFareTable();
-    // Records missing from a short file stay empty rows.
-    for (size_t e = 0; e < read.records.size(); ++e) FareTable[e] = read.records[e];
+    StopCount = int16_t(count);
+    qsizetype pos = 2;
+    int filled = 0;
+    while (filled < count) {
+        pos = readRecord(bytes.constData(), bytes.size(), pos, FareTable[size_t(filled)]);
+        if (pos < 0) break;
+        ++filled;
+    }
+    for (int r = filled; r < kFareRows; ++r) clearRow(FareTable[size_t(r)]);
     return true;
 }

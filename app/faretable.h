@@ -31,7 +31,7 @@ constexpr int kRecordFixedBytes = 304; // a stop record without its name
 struct StopRow {
     QString Chimei;
     int16_t SeiriNum = 0;
-    std::array<int16_t, kDataColumns> Data{};
+    alignas(16) std::array<int16_t, kDataColumns> Data{}; // aligned: rows are filled by block copies
 
     // Data(k) for k = 1..150; a column outside that range reads as 0.
     int16_t dataAt(int k) const { return k >= 1 && k <= kDataColumns ? Data[size_t(k - 1)] : int16_t(0); }

@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <array>
+#include <iterator>
 #include <cerrno>
 #include <memory>
 #include <vector>
@@ -93,23 +94,46 @@ char16_t beforeEncoding(char16_t ch) {
 
 } // namespace
 
-QString decode(const char* data, qsizetype size) {
+namespace {
+
+// Decodes into `o`, which has room for `size` characters; returns the number written.
+qsizetype decodeTo(const unsigned char* p, qsizetype size, char16_t* o) {
     const Tables& t = tables();
-    QString out;
-    out.reserve(size);
-    const auto* p = reinterpret_cast<const unsigned char*>(data);
+    qsizetype n = 0;
     for (qsizetype i = 0; i < size; ++i) {
         const unsigned char b = p[i];
         if (b == 0) {
-            out.append(QChar(0));
+            o[n++] = 0;
         } else if (isLeadByte(b) && i + 1 < size) {
             const char16_t ch = t.pair[size_t(b << 8 | p[i + 1])];
-            out.append(QChar(ch));
+            o[n++] = ch;
             if (ch != kReplacement) ++i; // an invalid trail byte is read again on its own
         } else {
-            out.append(QChar(t.single[b]));
+            o[n++] = t.single[b];
         }
     }
+    return n;
+}
+
+} // namespace
+
+void decodeInto(const char* data, qsizetype size, QString& out) {
+    const auto* p = reinterpret_cast<const unsigned char*>(data);
+    // Short texts (stop names, lines) go through a buffer on the stack, so that a string that already
+    // has room keeps its storage; longer ones are written straight into the string.
+    char16_t buffer[256];
+    if (size <= qsizetype(std::size(buffer))) {
+        const qsizetype n = decodeTo(p, size, buffer);
+        out.setUnicode(reinterpret_cast<const QChar*>(buffer), n);
+        return;
+    }
+    out.resize(size);
+    out.truncate(decodeTo(p, size, reinterpret_cast<char16_t*>(out.data())));
+}
+
+QString decode(const char* data, qsizetype size) {
+    QString out;
+    decodeInto(data, size, out);
     return out;
 }
 

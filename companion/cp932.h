@@ -11,6 +11,9 @@ namespace cp932 {
 
 QString decode(const QByteArray& bytes);
 QString decode(const char* data, qsizetype size);
+// The same into `out`, using the storage it already owns where it has room (readers that fill the same
+// rows again and again).
+void decodeInto(const char* data, qsizetype size, QString& out);
 
 // `lossless`, when given, is set to false if some character had no code page 932 form.
 QByteArray encode(const QString& text, bool* lossless = nullptr);

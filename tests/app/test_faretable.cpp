@@ -158,6 +158,11 @@ private slots:
         QCOMPARE(r.records[2].dataAt(0), int16_t(0));
         QCOMPARE(r.records[2].dataAt(151), int16_t(0));
         QVERIFY(r.nameIssues.empty());
+        // A name far longer than any stop name still reads whole.
+        const QString longName = QStringLiteral("停留所").repeated(100) + QStringLiteral("ﾊﾞｽ");
+        const FareFileResult rl = readFareFile(countOnly(1) + record(cp932::encode(longName), 1, 0));
+        QCOMPARE(rl.code, FareFileCode::Ok);
+        QCOMPARE(rl.records[0].Chimei, longName);
         // A name that is not valid code page 932 is kept, marked, and reported.
         QByteArray bad = countOnly(1) + record(QByteArray("\x82", 1), 1, 0);
         const FareFileResult rb = readFareFile(bad);
