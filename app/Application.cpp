@@ -10,8 +10,7 @@
 #include <QTimer>
 
 Application::Application(QObject* parent)
-    : QObject(parent), m_board(std::make_unique<Form1>()),
-      m_exit([] { QCoreApplication::exit(0); }) {
+    : QObject(parent), m_board(std::make_unique<Form1>()), m_exit([] { QCoreApplication::exit(0); }) {
     m_options = std::make_unique<frmOption>(m_board.get());
     m_panel = std::make_unique<frmCtl>();
     m_panel->setBoard(m_board.get());

@@ -14,7 +14,7 @@ class frmOption;
 
 class Application : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit Application(QObject* parent = nullptr);
     ~Application() override;
 
@@ -35,7 +35,7 @@ public:
     frmCtl* panel() const { return m_panel.get(); }
     DataIo& fares() { return m_fares; }
 
-private:
+  private:
     void placeWindows();
 
     DataIo m_fares;

@@ -84,7 +84,9 @@ constexpr int kHeightPx = 173;
 // Places in twips: left, top, width, height.
 struct Twips {
     int left, top, width, height;
-    QRect px() const { return {twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height)}; }
+    QRect px() const {
+        return {twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height)};
+    }
 };
 constexpr Twips kFrame1{30, -60, 1995, 2625};
 constexpr Twips kCheck1{2130, 75, 1275, 375};
@@ -104,7 +106,7 @@ constexpr int kKeyLayout[3][4] = {{7, 8, 9, 10}, {4, 5, 6, 11}, {1, 2, 3, 0}};
 
 // The digit lists show one item with a slim spin of arrows beside it.
 class SlimScrollStyle : public QProxyStyle {
-public:
+  public:
     int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
         if (metric == PM_ScrollBarExtent) return 11;
         return QProxyStyle::pixelMetric(metric, option, widget);
@@ -230,7 +232,9 @@ frmCtl::frmCtl(QWidget* parent) : QWidget(parent), m_ui(new Ui) {
     connectHandlers();
 }
 
-frmCtl::~frmCtl() { delete m_ui; }
+frmCtl::~frmCtl() {
+    delete m_ui;
+}
 
 void frmCtl::buildRouteEntry() {
     // The keypad frame first, so that the list frame lies in front of it.
@@ -283,14 +287,16 @@ void frmCtl::buildRouteEntry() {
     m_ui->Label2[0] = makeValueBox(keypad, {6, 21, 66, 24});
     m_ui->Label2[1] = makeLabel(keypad, QStringLiteral("-"), {72, 21, 12, 24}, kCaptionWhite);
     m_ui->Label2[2] = makeValueBox(keypad, {84, 21, 43, 24});
-    for (QLabel* display : m_ui->Label2) display->setFont(displayFont);
+    for (QLabel* display : m_ui->Label2)
+        display->setFont(displayFont);
     for (int r = 0; r < 3; ++r) {
         for (int c = 0; c < 4; ++c) {
             const int key = kKeyLayout[r][c];
             const QString caption = key == routeentry::kKeyRoute     ? text::kKeyRoute
                                     : key == routeentry::kKeySection ? text::kKeySection
                                                                      : QString::number(key);
-            auto* button = makeButton(keypad, caption, {6 + c * kKeyWidth, 49 + r * kKeyHeight, kKeyWidth, kKeyHeight});
+            auto* button =
+                makeButton(keypad, caption, {6 + c * kKeyWidth, 49 + r * kKeyHeight, kKeyWidth, kKeyHeight});
             static_cast<CaptionButton*>(button)->setFaceColor(kKeyFace);
             if (key >= 10) button->setFont(QFont(QStringLiteral("IPAPGothic"), 8));
             m_ui->CommandButton1[size_t(key)] = button;
@@ -323,7 +329,8 @@ void frmCtl::buildRightSide() {
     m_ui->grpM_Tape = tape;
     m_ui->cmdTapeBack = makeButton(tape, text::kTapeBack, {4, 17, 39, 46});
     m_ui->cmdTapeNext = makeButton(tape, text::kTapeNext, {44, 17, 38, 46});
-    for (QPushButton* b : {m_ui->cmdTapeBack, m_ui->cmdTapeNext}) static_cast<CaptionButton*>(b)->setFaceColor(kTapeGreen);
+    for (QPushButton* b : {m_ui->cmdTapeBack, m_ui->cmdTapeNext})
+        static_cast<CaptionButton*>(b)->setFaceColor(kTapeGreen);
     m_ui->cmdTapeStop = makeButton(tape, text::kTapeStop, {4, 63, 39, 20});
     m_ui->cmdTapeSet = makeButton(tape, text::kTapeSet, {44, 63, 38, 20});
     tape->setEnabled(false);
@@ -357,7 +364,8 @@ void frmCtl::buildRightSide() {
     const int ranges[2][2] = {{1, 2000}, {0, 3000}};
     for (int i = 0; i < 2; ++i) {
         const int top = 5 + i * 31;
-        m_ui->Label3[size_t(i)] = makeLabel(scroll, scrollCaptions[i], {6, top, 80, 13}, kCaptionWhite, Qt::AlignLeft | Qt::AlignVCenter);
+        m_ui->Label3[size_t(i)] = makeLabel(scroll, scrollCaptions[i], {6, top, 80, 13}, kCaptionWhite,
+                                            Qt::AlignLeft | Qt::AlignVCenter);
         auto* bar = new HighLeftScrollBar(scroll);
         bar->setGeometry(6, top + 14, 68, 15);
         bar->setRange(ranges[i][0], ranges[i][1]);
@@ -389,16 +397,21 @@ void frmCtl::buildRightSide() {
 
 void frmCtl::connectHandlers() {
     for (int i = 0; i < 12; ++i)
-        connect(m_ui->CommandButton1[size_t(i)], &QPushButton::clicked, this, [this, i] { CommandButton1_Click(i); });
+        connect(m_ui->CommandButton1[size_t(i)], &QPushButton::clicked, this,
+                [this, i] { CommandButton1_Click(i); });
     for (int i = 0; i < 5; ++i)
-        connect(m_ui->List2[size_t(i)], &QListWidget::itemSelectionChanged, this, [this, i] { List2_Click(i); });
+        connect(m_ui->List2[size_t(i)], &QListWidget::itemSelectionChanged, this,
+                [this, i] { List2_Click(i); });
     for (int i = 0; i < 3; ++i)
-        connect(m_ui->List3[size_t(i)], &QListWidget::itemSelectionChanged, this, [this, i] { List3_Click(i); });
+        connect(m_ui->List3[size_t(i)], &QListWidget::itemSelectionChanged, this,
+                [this, i] { List3_Click(i); });
     for (int k = 0; k < 2; ++k) {
-        connect(m_ui->Frame1[size_t(k)], &PanelFrame::surfaceDoubleClicked, this, [this, k] { Frame1_DblClick(k); });
+        connect(m_ui->Frame1[size_t(k)], &PanelFrame::surfaceDoubleClicked, this,
+                [this, k] { Frame1_DblClick(k); });
         connect(m_ui->Command1[size_t(k)], &QPushButton::clicked, this, [this, k] { Command1_Click(k); });
         connect(m_ui->Command2[size_t(k)], &QPushButton::clicked, this, [this, k] { Command2_Click(k); });
-        connect(m_ui->HScroll1[size_t(k)], &QScrollBar::valueChanged, this, [this, k] { HScroll1_Change(k); });
+        connect(m_ui->HScroll1[size_t(k)], &QScrollBar::valueChanged, this,
+                [this, k] { HScroll1_Change(k); });
     }
     connect(m_ui->Check1, &QPushButton::clicked, this, &frmCtl::Check1_Click);
     connect(m_ui->Command4, &QPushButton::clicked, this, &frmCtl::Command4_Click);
@@ -407,29 +420,75 @@ void frmCtl::connectHandlers() {
 
 // --- accessors ---
 
-PanelFrame* frmCtl::Frame1(int i) const { return i >= 0 && i < 2 ? m_ui->Frame1[size_t(i)] : nullptr; }
-QListWidget* frmCtl::List2(int i) const { return i >= 0 && i < 5 ? m_ui->List2[size_t(i)] : nullptr; }
-QListWidget* frmCtl::List3(int i) const { return i >= 0 && i < 3 ? m_ui->List3[size_t(i)] : nullptr; }
-QPushButton* frmCtl::Command1(int i) const { return i >= 0 && i < 2 ? m_ui->Command1[size_t(i)] : nullptr; }
-QLabel* frmCtl::Label2(int i) const { return i >= 0 && i < 3 ? m_ui->Label2[size_t(i)] : nullptr; }
-QPushButton* frmCtl::CommandButton1(int i) const { return i >= 0 && i < 12 ? m_ui->CommandButton1[size_t(i)] : nullptr; }
-QPushButton* frmCtl::Check1() const { return m_ui->Check1; }
-QPushButton* frmCtl::Command2(int i) const { return i >= 0 && i < 2 ? m_ui->Command2[size_t(i)] : nullptr; }
-PanelFrame* frmCtl::grpM_Tape() const { return m_ui->grpM_Tape; }
-QPushButton* frmCtl::cmdTapeBack() const { return m_ui->cmdTapeBack; }
-QPushButton* frmCtl::cmdTapeNext() const { return m_ui->cmdTapeNext; }
-QPushButton* frmCtl::cmdTapeStop() const { return m_ui->cmdTapeStop; }
-QPushButton* frmCtl::cmdTapeSet() const { return m_ui->cmdTapeSet; }
-PanelFrame* frmCtl::Frame2() const { return m_ui->Frame2; }
-QPushButton* frmCtl::Option4(int i) const { return i >= 0 && i < 3 ? m_ui->Option4[size_t(i)] : nullptr; }
-PanelFrame* frmCtl::Frame6() const { return m_ui->Frame6; }
-QLabel* frmCtl::Label3(int i) const { return i >= 0 && i < 2 ? m_ui->Label3[size_t(i)] : nullptr; }
-QScrollBar* frmCtl::HScroll1(int i) const { return i >= 0 && i < 2 ? m_ui->HScroll1[size_t(i)] : nullptr; }
-QLabel* frmCtl::Label1(int i) const { return i >= 0 && i < 2 ? m_ui->Label1[size_t(i)] : nullptr; }
-QCheckBox* frmCtl::Check2() const { return m_ui->Check2; }
-QPushButton* frmCtl::Command4() const { return m_ui->Command4; }
-QPushButton* frmCtl::Command8() const { return m_ui->Command8; }
-QPushButton* frmCtl::Check4() const { return m_ui->Check4; }
+PanelFrame* frmCtl::Frame1(int i) const {
+    return i >= 0 && i < 2 ? m_ui->Frame1[size_t(i)] : nullptr;
+}
+QListWidget* frmCtl::List2(int i) const {
+    return i >= 0 && i < 5 ? m_ui->List2[size_t(i)] : nullptr;
+}
+QListWidget* frmCtl::List3(int i) const {
+    return i >= 0 && i < 3 ? m_ui->List3[size_t(i)] : nullptr;
+}
+QPushButton* frmCtl::Command1(int i) const {
+    return i >= 0 && i < 2 ? m_ui->Command1[size_t(i)] : nullptr;
+}
+QLabel* frmCtl::Label2(int i) const {
+    return i >= 0 && i < 3 ? m_ui->Label2[size_t(i)] : nullptr;
+}
+QPushButton* frmCtl::CommandButton1(int i) const {
+    return i >= 0 && i < 12 ? m_ui->CommandButton1[size_t(i)] : nullptr;
+}
+QPushButton* frmCtl::Check1() const {
+    return m_ui->Check1;
+}
+QPushButton* frmCtl::Command2(int i) const {
+    return i >= 0 && i < 2 ? m_ui->Command2[size_t(i)] : nullptr;
+}
+PanelFrame* frmCtl::grpM_Tape() const {
+    return m_ui->grpM_Tape;
+}
+QPushButton* frmCtl::cmdTapeBack() const {
+    return m_ui->cmdTapeBack;
+}
+QPushButton* frmCtl::cmdTapeNext() const {
+    return m_ui->cmdTapeNext;
+}
+QPushButton* frmCtl::cmdTapeStop() const {
+    return m_ui->cmdTapeStop;
+}
+QPushButton* frmCtl::cmdTapeSet() const {
+    return m_ui->cmdTapeSet;
+}
+PanelFrame* frmCtl::Frame2() const {
+    return m_ui->Frame2;
+}
+QPushButton* frmCtl::Option4(int i) const {
+    return i >= 0 && i < 3 ? m_ui->Option4[size_t(i)] : nullptr;
+}
+PanelFrame* frmCtl::Frame6() const {
+    return m_ui->Frame6;
+}
+QLabel* frmCtl::Label3(int i) const {
+    return i >= 0 && i < 2 ? m_ui->Label3[size_t(i)] : nullptr;
+}
+QScrollBar* frmCtl::HScroll1(int i) const {
+    return i >= 0 && i < 2 ? m_ui->HScroll1[size_t(i)] : nullptr;
+}
+QLabel* frmCtl::Label1(int i) const {
+    return i >= 0 && i < 2 ? m_ui->Label1[size_t(i)] : nullptr;
+}
+QCheckBox* frmCtl::Check2() const {
+    return m_ui->Check2;
+}
+QPushButton* frmCtl::Command4() const {
+    return m_ui->Command4;
+}
+QPushButton* frmCtl::Command8() const {
+    return m_ui->Command8;
+}
+QPushButton* frmCtl::Check4() const {
+    return m_ui->Check4;
+}
 
 int16_t frmCtl::backlightMode() const {
     const int id = m_ui->backlightGroup->checkedId();
@@ -444,7 +503,8 @@ void frmCtl::showEvent(QShowEvent* event) {
 }
 
 void frmCtl::applyKeypadRegions() {
-    for (QPushButton* key : m_ui->CommandButton1) key->setMask(roundRectRegion(2, 2, 28, 25, 2, 2));
+    for (QPushButton* key : m_ui->CommandButton1)
+        key->setMask(roundRectRegion(2, 2, 28, 25, 2, 2));
 }
 
 void frmCtl::closeEvent(QCloseEvent* event) {
@@ -452,8 +512,14 @@ void frmCtl::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
-    const MsgResult answer = MsgBox(this, {text::kQuitPrompt, text::kQuitTitle, MsgIcon::Question,
-                                           MsgButtons::YesNo, MsgResult::Yes});
+    // A close asked for during the lamp test waits until the board shows the route, like every click.
+    if (m_inLampTest) {
+        event->ignore();
+        m_closeDeferred = true;
+        return;
+    }
+    const MsgResult answer = MsgBox(
+        this, {text::kQuitPrompt, text::kQuitTitle, MsgIcon::Question, MsgButtons::YesNo, MsgResult::Yes});
     if (answer != MsgResult::Yes) {
         event->ignore();
         return;
@@ -483,10 +549,16 @@ void frmCtl::CommandButton1_Click(int index) {
     }
 }
 
-void frmCtl::List2_Click(int) { play(soundPath(1), QStringLiteral("S1")); }
-void frmCtl::List3_Click(int) { play(soundPath(0), QStringLiteral("S1")); }
+void frmCtl::List2_Click(int) {
+    play(soundPath(1), QStringLiteral("S1"));
+}
+void frmCtl::List3_Click(int) {
+    play(soundPath(0), QStringLiteral("S1"));
+}
 
-void frmCtl::Frame1_DblClick(int index) { setRouteEntryMode(int16_t(index)); }
+void frmCtl::Frame1_DblClick(int index) {
+    setRouteEntryMode(int16_t(index));
+}
 
 void frmCtl::setRouteEntryMode(int16_t mode) {
     if (mode != 0 && mode != 1) return;
@@ -505,8 +577,9 @@ void frmCtl::HScroll1_Change(int index) {
 
 QString frmCtl::versionText() const {
     const QString crlf = QStringLiteral("\r\n");
-    return text::kModel + platform::exeBaseName() + crlf + text::kVersionLabel + QStringLiteral(FB_VERSION) + crlf +
-           crlf + text::kDistributor + crlf + text::kDeveloper + QString::number(QDate::currentDate().year()) + crlf;
+    return text::kModel + platform::exeBaseName() + crlf + text::kVersionLabel + QStringLiteral(FB_VERSION) +
+           crlf + crlf + text::kDistributor + crlf + text::kDeveloper +
+           QString::number(QDate::currentDate().year()) + crlf;
 }
 
 // --- the control panel record ---

@@ -26,7 +26,7 @@ struct ControlPanelRecord;
 
 class frmCtl : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit frmCtl(QWidget* parent = nullptr);
     ~frmCtl() override;
 
@@ -55,29 +55,29 @@ public:
     void setEnded() { m_ended = true; }
 
     // --- the controls ---
-    PanelFrame* Frame1(int i) const;           // 0 digit lists, 1 keypad
-    QListWidget* List2(int i) const;           // 0..4 route digits, most significant first
-    QListWidget* List3(int i) const;           // 0..2 section digits
-    QPushButton* Command1(int i) const;        // "リセット": 0 lists, 1 keypad
-    QLabel* Label2(int i) const;               // 0 route, 1 "-", 2 section
-    QPushButton* CommandButton1(int i) const;  // keypad 0..9, 10 "系統", 11 "区間"
-    QPushButton* Check1() const;               // "表示消去" (push-button check box)
-    QPushButton* Command2(int i) const;        // 0 "データ戻し", 1 "データ送り"
+    PanelFrame* Frame1(int i) const;          // 0 digit lists, 1 keypad
+    QListWidget* List2(int i) const;          // 0..4 route digits, most significant first
+    QListWidget* List3(int i) const;          // 0..2 section digits
+    QPushButton* Command1(int i) const;       // "リセット": 0 lists, 1 keypad
+    QLabel* Label2(int i) const;              // 0 route, 1 "-", 2 section
+    QPushButton* CommandButton1(int i) const; // keypad 0..9, 10 "系統", 11 "区間"
+    QPushButton* Check1() const;              // "表示消去" (push-button check box)
+    QPushButton* Command2(int i) const;       // 0 "データ戻し", 1 "データ送り"
     PanelFrame* grpM_Tape() const;
     QPushButton* cmdTapeBack() const;
     QPushButton* cmdTapeNext() const;
     QPushButton* cmdTapeStop() const;
     QPushButton* cmdTapeSet() const;
-    PanelFrame* Frame2() const;                // "バックライト"
-    QPushButton* Option4(int i) const;         // 0 OFF, 1 ON1, 2 ON2 (push-style option buttons)
-    PanelFrame* Frame6() const;                // scroll settings and late-night fare
-    QLabel* Label3(int i) const;               // 0 "ｽｸﾛｰﾙ速度", 1 "ｽｸﾛｰﾙ間隔"
-    QScrollBar* HScroll1(int i) const;         // 0 speed 2000..1, 1 interval 3000..0 (left to right)
-    QLabel* Label1(int i) const;               // the bars' values
-    QCheckBox* Check2() const;                 // "深夜料金"
-    QPushButton* Command4() const;             // "設定..."
-    QPushButton* Command8() const;             // "ﾊﾞｰｼﾞｮﾝ"
-    QPushButton* Check4() const;               // ">>" ticket preview (push-button check box)
+    PanelFrame* Frame2() const;        // "バックライト"
+    QPushButton* Option4(int i) const; // 0 OFF, 1 ON1, 2 ON2 (push-style option buttons)
+    PanelFrame* Frame6() const;        // scroll settings and late-night fare
+    QLabel* Label3(int i) const;       // 0 "ｽｸﾛｰﾙ速度", 1 "ｽｸﾛｰﾙ間隔"
+    QScrollBar* HScroll1(int i) const; // 0 speed 2000..1, 1 interval 3000..0 (left to right)
+    QLabel* Label1(int i) const;       // the bars' values
+    QCheckBox* Check2() const;         // "深夜料金"
+    QPushButton* Command4() const;     // "設定..."
+    QPushButton* Command8() const;     // "ﾊﾞｰｼﾞｮﾝ"
+    QPushButton* Check4() const;       // ">>" ticket preview (push-button check box)
 
     // --- state ---
     int16_t KeyTarget() const { return m_keyTarget; }
@@ -92,8 +92,8 @@ public:
     int16_t backlightMode() const;
 
     // --- operations ---
-    void Form_Load();                          // first show: the board's caption and the keypad's shape
-    void DispData(int16_t n);                  // shows stop n of the fare table
+    void Form_Load();         // first show: the board's caption and the keypad's shape
+    void DispData(int16_t n); // shows stop n of the fare table
     void GetCtrlDataInfo(ControlPanelRecord& record) const;
     // Restores the panel from the record. Returns 0, or the error number of the value that a control
     // refused (6 overflow, 380 invalid property value); the rest of the record is then not applied.
@@ -102,7 +102,7 @@ public:
     // Whether the panel runs a pause (the lamp test) right now.
     bool inLampTest() const { return m_inLampTest; }
 
-public slots:
+  public slots:
     void CommandButton1_Click(int index);
     void List2_Click(int index);
     void List3_Click(int index);
@@ -114,11 +114,11 @@ public slots:
     void Command4_Click();
     void Command8_Click();
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     struct Ui;
     void buildRouteEntry();
     void buildRightSide();
@@ -142,6 +142,7 @@ private:
     bool m_loaded = false;
     bool m_ended = false;
     bool m_inLampTest = false;
+    bool m_closeDeferred = false;
 
     int16_t m_keyTarget = routeentry::kTargetSection;
     // The list frame is in front at the very first start: that is the keypad frame sent behind.

@@ -27,12 +27,18 @@ const QString kBoardCaption = QStringLiteral("ポルカノ - 型番:");
 constexpr int kFareCells = 60;
 
 // Lets the windows repaint what was just drawn; clicks wait until the handler is done.
-void processPendingEvents() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+void processPendingEvents() {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
 
-bool ticked(const QAbstractButton* button) { return button && button->isChecked(); }
+bool ticked(const QAbstractButton* button) {
+    return button && button->isChecked();
+}
 
 // A combo's choice counted from 1; 0 when nothing is chosen.
-int chosen(const QComboBox* combo) { return combo ? combo->currentIndex() + 1 : 0; }
+int chosen(const QComboBox* combo) {
+    return combo ? combo->currentIndex() + 1 : 0;
+}
 
 QString selectedItem(const QListWidget* list) {
     const QList<QListWidgetItem*> items = list->selectedItems();
@@ -59,6 +65,10 @@ void frmCtl::pause(int ms) {
     QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     m_inLampTest = false;
+    if (m_closeDeferred) {
+        m_closeDeferred = false;
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    }
 }
 
 // --- route setting ---
@@ -74,8 +84,10 @@ void frmCtl::Command1_Click(int index) {
         sectionText = Label2(2)->text();
     } else {
         QStringList route, section;
-        for (int i = 0; i < 5; ++i) route << selectedItem(List2(i));
-        for (int i = 0; i < 3; ++i) section << selectedItem(List3(i));
+        for (int i = 0; i < 5; ++i)
+            route << selectedItem(List2(i));
+        for (int i = 0; i < 3; ++i)
+            section << selectedItem(List3(i));
         m_routeNo = routeentry::joinSelected(route);
         sectionText = routeentry::joinSelected(section);
     }
@@ -85,12 +97,14 @@ void frmCtl::Command1_Click(int index) {
     // The fare table reports a missing or unsuitable file itself; the board then stays as it was.
     if (!m_fares->LoadFareFile(this, fareFolder, m_routeFile, m_startSection)) return;
 
-    for (int i = 1; i <= kFareCells; ++i) m_board->Degit(i)->ResetDegit(-1);
+    for (int i = 1; i <= kFareCells; ++i)
+        m_board->Degit(i)->ResetDegit(-1);
     processPendingEvents();
     pause(m_lampTestMs);
     if (m_ended) return;
 
-    for (int i = 1; i <= kFareCells; ++i) m_board->Degit(i)->setValue(stopdisplay::number16(0));
+    for (int i = 1; i <= kFareCells; ++i)
+        m_board->Degit(i)->setValue(stopdisplay::number16(0));
     Command2(0)->setEnabled(true);
     Command2(1)->setEnabled(true);
     Check1()->setEnabled(true);
@@ -118,8 +132,9 @@ void frmCtl::DispData(int16_t n) {
     info.columnCell = chosen(m_options->Combo4(3));
     info.column = chosen(m_options->Combo4(4));
 
-    const auto writes = stopdisplay::planStop(n, m_startSection, m_routeNo, row.SeiriNum, Check2()->isChecked(),
-                                              info, [&row](int k) { return row.dataAt(k); });
+    const auto writes =
+        stopdisplay::planStop(n, m_startSection, m_routeNo, row.SeiriNum, Check2()->isChecked(), info,
+                              [&row](int k) { return row.dataAt(k); });
     for (const stopdisplay::CellWrite& w : writes)
         if (M_Degit* cell = m_board->Degit(w.cell)) cell->setValue(w.value);
 
@@ -169,9 +184,11 @@ void frmCtl::Check1_Click() {
     if (!m_board) return;
     const bool cleared = Check1()->isChecked();
     if (cleared) {
-        for (int i = 1; i <= kFareCells; ++i) m_board->Degit(i)->ResetDegit(0);
+        for (int i = 1; i <= kFareCells; ++i)
+            m_board->Degit(i)->ResetDegit(0);
         m_board->Timer1()->stop();
-        for (int i = 0; i < 2; ++i) m_board->TimeDegit(i)->setValue(QString());
+        for (int i = 0; i < 2; ++i)
+            m_board->TimeDegit(i)->setValue(QString());
     } else if (!m_board->TimeDegit(0)->isHidden()) {
         m_board->Timer1()->start();
     }

@@ -12,7 +12,9 @@ constexpr int kCaptionLeft = 6;
 constexpr int kCaptionTop = 2;
 } // namespace
 
-PanelFrame::PanelFrame(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
+PanelFrame::PanelFrame(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
 
 void PanelFrame::setCaption(const QString& caption) {
     if (caption == m_caption) return;
@@ -95,7 +97,8 @@ void CaptionButton::paintEvent(QPaintEvent*) {
     option.text.clear();
     p.drawControl(QStyle::CE_PushButton, option);
 
-    QRect textRect = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this).adjusted(-2, 0, 2, 0);
+    QRect textRect =
+        style()->subElementRect(QStyle::SE_PushButtonContents, &option, this).adjusted(-2, 0, 2, 0);
     if (isDown() || isChecked()) textRect.translate(1, 1);
     p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
     p.drawText(textRect, Qt::AlignCenter, wrapCaption(caption, p.fontMetrics(), textRect.width()));
@@ -106,8 +109,8 @@ namespace {
 int scriptClass(QChar c) {
     const char16_t u = c.unicode();
     if (u == 0x30FC || (u >= 0x30A0 && u <= 0x30FF) || (u >= 0xFF66 && u <= 0xFF9F)) return 1; // katakana
-    if (u >= 0x3040 && u <= 0x309F) return 2;                                                 // hiragana
-    if (u >= 0x4E00 && u <= 0x9FFF) return 3;                                                 // kanji
+    if (u >= 0x3040 && u <= 0x309F) return 2;                                                  // hiragana
+    if (u >= 0x4E00 && u <= 0x9FFF) return 3;                                                  // kanji
     return 0;
 }
 } // namespace
@@ -121,7 +124,8 @@ QString CaptionButton::wrapCaption(const QString& caption, const QFontMetrics& f
     for (int i = 1; i < caption.size(); ++i) {
         const int w = std::max(fm.horizontalAdvance(caption.left(i)), fm.horizontalAdvance(caption.mid(i)));
         const bool atChange = scriptClass(caption[i - 1]) != scriptClass(caption[i]) && w <= width;
-        const bool better = best < 0 || (atChange && !bestAtChange) || (atChange == bestAtChange && w < bestWidth);
+        const bool better =
+            best < 0 || (atChange && !bestAtChange) || (atChange == bestAtChange && w < bestWidth);
         if (better) {
             best = i;
             bestWidth = w;
@@ -152,10 +156,19 @@ void HighLeftScrollBar::mirrorMouseStep(int action) {
     if (!m_mouseDown) return;
     const int from = value();
     switch (action) {
-    case SliderSingleStepAdd: setSliderPosition(from - singleStep()); break;
-    case SliderSingleStepSub: setSliderPosition(from + singleStep()); break;
-    case SliderPageStepAdd: setSliderPosition(from - pageStep()); break;
-    case SliderPageStepSub: setSliderPosition(from + pageStep()); break;
-    default: break;
+    case SliderSingleStepAdd:
+        setSliderPosition(from - singleStep());
+        break;
+    case SliderSingleStepSub:
+        setSliderPosition(from + singleStep());
+        break;
+    case SliderPageStepAdd:
+        setSliderPosition(from - pageStep());
+        break;
+    case SliderPageStepSub:
+        setSliderPosition(from + pageStep());
+        break;
+    default:
+        break;
     }
 }

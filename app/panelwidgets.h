@@ -12,7 +12,7 @@
 // Double-clicking its bare surface (not one of its controls) is reported as surfaceDoubleClicked().
 class PanelFrame : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit PanelFrame(QWidget* parent = nullptr);
 
     QString caption() const { return m_caption; }
@@ -23,15 +23,15 @@ public:
     // Whether to draw the border at all (the scroll settings frame has none).
     void setBorderShown(bool shown);
 
-signals:
+  signals:
     void surfaceDoubleClicked();
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
-private:
+  private:
     QString m_caption;
     QColor m_background = Qt::black;
     QColor m_text = Qt::white;
@@ -41,14 +41,14 @@ private:
 // A push button whose face has its own colour and whose caption is word-wrapped and centred.
 class CaptionButton : public QPushButton {
     Q_OBJECT
-public:
+  public:
     explicit CaptionButton(const QString& text, QWidget* parent = nullptr);
     void setFaceColor(const QColor& face);
     void setTextColor(const QColor& text);
     // The caption as drawn in `width` pixels: one line, or two broken where a Japanese caption breaks.
     static QString wrapCaption(const QString& caption, const QFontMetrics& fm, int width);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
@@ -56,14 +56,14 @@ protected:
 // they point at, as its arrow keys already do.
 class HighLeftScrollBar : public QScrollBar {
     Q_OBJECT
-public:
+  public:
     explicit HighLeftScrollBar(QWidget* parent = nullptr);
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
-private:
+  private:
     void mirrorMouseStep(int action);
     bool m_mouseDown = false;
 };

@@ -7,7 +7,9 @@ QString appendDigit(const QString& text, int digit, int limit) {
     return text + QChar(u'0' + digit);
 }
 
-QString joinSelected(const QStringList& selectedPerList) { return selectedPerList.join(QString()); }
+QString joinSelected(const QStringList& selectedPerList) {
+    return selectedPerList.join(QString());
+}
 
 namespace {
 // The leading decimal digits of `text` as a number, 0 when there are none. Entry gives at most five
@@ -29,7 +31,9 @@ int16_t startSectionFromText(const QString& sectionText) {
     return int16_t(n);
 }
 
-QString ticketDateText(const QDate& date) { return date.toString(QStringLiteral("MM-dd-yyyy")); }
+QString ticketDateText(const QDate& date) {
+    return date.toString(QStringLiteral("MM-dd-yyyy"));
+}
 
 QString heldDate(int datePolicy, const QDate& today, const QString& fixedDate) {
     return datePolicy == 2 ? fixedDate : ticketDateText(today);

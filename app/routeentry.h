@@ -19,7 +19,9 @@ constexpr int kSectionDigits = 3;
 constexpr int kKeyRoute = 10;
 constexpr int kKeySection = 11;
 
-constexpr int digitLimit(int16_t keyTarget) { return keyTarget == kTargetRoute ? kRouteDigits : kSectionDigits; }
+constexpr int digitLimit(int16_t keyTarget) {
+    return keyTarget == kTargetRoute ? kRouteDigits : kSectionDigits;
+}
 
 // The label text after digit `digit` was keyed: unchanged once the label holds `limit` characters.
 QString appendDigit(const QString& text, int digit, int limit);

@@ -5,7 +5,9 @@
 
 namespace stopdisplay {
 
-QVariant number16(int16_t v) { return QVariant::fromValue<short>(v); }
+QVariant number16(int16_t v) {
+    return QVariant::fromValue<short>(v);
+}
 
 QVariant fareValue(int16_t fare, bool lateNight) {
     if (!lateNight || fare == -1) return number16(fare);
@@ -35,10 +37,14 @@ int steppingSound(bool fixedSound, int column, const DataColumn& data) {
     if (fixedSound) return 7;
     if (column < 1 || column > kDataColumns) return -1;
     switch (data(column)) {
-    case 1: return 8;
-    case 2: return 9;
-    case 3: return 10;
-    default: return -1;
+    case 1:
+        return 8;
+    case 2:
+        return 9;
+    case 3:
+        return 10;
+    default:
+        return -1;
     }
 }
 

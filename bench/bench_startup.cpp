@@ -20,20 +20,21 @@ namespace {
 
 // Says "painted" once every watched window has had its first paint, then leaves the event loop.
 class PaintWatch : public QObject {
-public:
+  public:
     void watch(QWidget* w) { m_waiting.insert(w); }
 
-protected:
+  protected:
     bool eventFilter(QObject* object, QEvent* event) override {
         if (event->type() == QEvent::Paint && m_waiting.remove(object) && m_waiting.isEmpty()) {
             std::fputs("painted\n", stdout);
             std::fflush(stdout);
-            QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
         }
         return false;
     }
 
-private:
+  private:
     QSet<QObject*> m_waiting;
 };
 
@@ -70,7 +71,8 @@ double timeStart(const QString& exe, const QStringList& args) {
     clock.start();
     child.start(exe, args);
     QByteArray said;
-    while (!said.contains("painted") && child.waitForReadyRead(30000)) said += child.readAllStandardOutput();
+    while (!said.contains("painted") && child.waitForReadyRead(30000))
+        said += child.readAllStandardOutput();
     const double ms = double(clock.nsecsElapsed()) / 1e6;
     child.waitForFinished(30000);
     if (!said.contains("painted")) {
@@ -105,8 +107,9 @@ int runBench(int argc, char** argv) {
     }
     const double p = median(program), e = median(empty);
     std::printf("start-up until both windows are painted, median of %d runs\n", kRounds);
-    std::printf("  program        %8.1f ms\n  empty Qt app   %8.1f ms\n  ratio          %8.2f (goal at most 1.5)\n",
-                p, e, p / e);
+    std::printf(
+        "  program        %8.1f ms\n  empty Qt app   %8.1f ms\n  ratio          %8.2f (goal at most 1.5)\n",
+        p, e, p / e);
     return 0;
 }
 #endif

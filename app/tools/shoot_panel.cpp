@@ -26,9 +26,11 @@ int main(int argc, char** argv) {
     program.options()->Text2(0)->setText(QString::fromLocal8Bit(argv[2]));
 
     frmCtl* panel = program.panel();
-    for (int key : {10, 1, 2, 3, 11, 1}) panel->CommandButton1(key)->click();
+    for (int key : {10, 1, 2, 3, 11, 1})
+        panel->CommandButton1(key)->click();
     panel->Command1(1)->click();
-    for (int n = 0; n < 11; ++n) panel->Command2(1)->click();
+    for (int n = 0; n < 11; ++n)
+        panel->Command2(1)->click();
 
     int status = 0;
     QTimer::singleShot(500, [&] {

@@ -40,7 +40,7 @@ QColor pixelAt(QWidget& panel, QWidget* control, QPoint offset = {}) {
 
 class PanelTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void cleanup() {
         setMsgBoxHandler({});
         setDialogScript(nullptr);
@@ -68,14 +68,18 @@ private slots:
         QFETCH(QString, caption);
         frmCtl panel;
         const QHash<QString, QWidget*> controls{
-            {"Frame1(0)", panel.Frame1(0)}, {"Frame1(1)", panel.Frame1(1)}, {"Check1", panel.Check1()},
-            {"Command2(0)", panel.Command2(0)}, {"Command2(1)", panel.Command2(1)}, {"grpM_Tape", panel.grpM_Tape()},
-            {"Frame2", panel.Frame2()}, {"Frame6", panel.Frame6()}, {"Command4", panel.Command4()},
-            {"Command8", panel.Command8()}, {"Check4", panel.Check4()}};
+            {"Frame1(0)", panel.Frame1(0)},     {"Frame1(1)", panel.Frame1(1)},
+            {"Check1", panel.Check1()},         {"Command2(0)", panel.Command2(0)},
+            {"Command2(1)", panel.Command2(1)}, {"grpM_Tape", panel.grpM_Tape()},
+            {"Frame2", panel.Frame2()},         {"Frame6", panel.Frame6()},
+            {"Command4", panel.Command4()},     {"Command8", panel.Command8()},
+            {"Check4", panel.Check4()}};
         QWidget* w = controls.value(control);
         QCOMPARE(w->geometry(), place);
-        if (auto* frame = qobject_cast<PanelFrame*>(w)) QCOMPARE(frame->caption(), caption);
-        else QCOMPARE(static_cast<QAbstractButton*>(w)->text(), caption);
+        if (auto* frame = qobject_cast<PanelFrame*>(w))
+            QCOMPARE(frame->caption(), caption);
+        else
+            QCOMPARE(static_cast<QAbstractButton*>(w)->text(), caption);
     }
 
     void firstState() {
@@ -84,10 +88,12 @@ private slots:
         QCOMPARE(panel.size(), QSize(353, 173));
         QVERIFY(panel.windowFlags() & Qt::WindowCloseButtonHint);
         QVERIFY(!(panel.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
-        QVERIFY(!panel.Check1()->isEnabled() && !panel.Check1()->isChecked() && panel.Check1()->isCheckable());
+        QVERIFY(!panel.Check1()->isEnabled() && !panel.Check1()->isChecked() &&
+                panel.Check1()->isCheckable());
         QVERIFY(!panel.Command2(0)->isEnabled() && !panel.Command2(1)->isEnabled());
         QVERIFY(!panel.grpM_Tape()->isEnabled() && !panel.cmdTapeNext()->isEnabled());
-        QVERIFY(panel.Option4(0)->isChecked() && !panel.Option4(1)->isChecked() && !panel.Option4(2)->isChecked());
+        QVERIFY(panel.Option4(0)->isChecked() && !panel.Option4(1)->isChecked() &&
+                !panel.Option4(2)->isChecked());
         QCOMPARE(panel.backlightMode(), int16_t(0));
         QCOMPARE(panel.HScroll1(0)->value(), 1);
         QCOMPARE(panel.HScroll1(1)->value(), 0);
@@ -98,7 +104,8 @@ private slots:
         QVERIFY(panel.Check4()->isCheckable() && !panel.Check4()->isChecked());
         QCOMPARE(panel.Check4()->toolTip(), QStringLiteral("整理券プレビューを開きます"));
         QCOMPARE(frameInFront(panel), 0);
-        for (int i = 0; i < 5; ++i) QVERIFY(panel.List2(i)->selectedItems().isEmpty());
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(panel.List2(i)->selectedItems().isEmpty());
         QCOMPARE(panel.List2(0)->count(), 10);
         QCOMPARE(panel.List3(2)->item(9)->text(), QStringLiteral("9"));
         QCOMPARE(panel.Label2(1)->text(), QStringLiteral("-"));
@@ -140,12 +147,16 @@ private slots:
         QTest::addColumn<QString>("route");
         QTest::addColumn<QString>("section");
         QTest::addColumn<int>("target");
-        QTest::newRow("sixth route digit ignored") << QList<int>{10, 0, 0, 1, 2, 3, 4} << "00123" << "" << -1;
-        QTest::newRow("fourth section digit ignored") << QList<int>{11, 1, 2, 3, 4} << "" << "123" << 0;
-        QTest::newRow("digits before any target key go to the section") << QList<int>{5, 7} << "" << "57" << 0;
-        QTest::newRow("target keys empty their number")
-            << QList<int>{10, 1, 2, 11, 3, 10, 4} << "4" << "3" << -1;
-        QTest::newRow("route 123 section 5") << QList<int>{10, 1, 2, 3, 11, 5} << "123" << "5" << 0;
+        QTest::newRow("sixth route digit ignored") << QList<int>{10, 0, 0, 1, 2, 3, 4} << "00123"
+                                                   << "" << -1;
+        QTest::newRow("fourth section digit ignored") << QList<int>{11, 1, 2, 3, 4} << ""
+                                                      << "123" << 0;
+        QTest::newRow("digits before any target key go to the section") << QList<int>{5, 7} << ""
+                                                                        << "57" << 0;
+        QTest::newRow("target keys empty their number") << QList<int>{10, 1, 2, 11, 3, 10, 4} << "4"
+                                                        << "3" << -1;
+        QTest::newRow("route 123 section 5") << QList<int>{10, 1, 2, 3, 11, 5} << "123"
+                                             << "5" << 0;
     }
     void keypad() {
         QFETCH(QList<int>, keys);
@@ -155,13 +166,15 @@ private slots:
         frmCtl panel;
         QList<Played> played;
         panel.setSoundPlayer([&](const QString& p, const QString& c, bool s) { played.append({p, c, s}); });
-        for (int k : keys) panel.CommandButton1(k)->click();
+        for (int k : keys)
+            panel.CommandButton1(k)->click();
         QCOMPARE(panel.Label2(0)->text(), route);
         QCOMPARE(panel.Label2(2)->text(), section);
         QCOMPARE(int(panel.KeyTarget()), target);
         // Every key sounds on the first channel without waiting, even one that then does nothing.
         QCOMPARE(played.size(), keys.size());
-        for (const Played& p : played) QVERIFY(p.channel == "S1" && !p.synchronous);
+        for (const Played& p : played)
+            QVERIFY(p.channel == "S1" && !p.synchronous);
     }
 
     void keypadKeysAreRounded() {
@@ -172,8 +185,10 @@ private slots:
         for (int i = 0; i < 12; ++i) {
             const QRegion mask = panel.CommandButton1(i)->mask();
             QCOMPARE(mask.boundingRect(), QRect(2, 2, 26, 23));
-            for (QPoint p : inside) QVERIFY2(mask.contains(p), qPrintable(QString("key %1 %2,%3").arg(i).arg(p.x()).arg(p.y())));
-            for (QPoint p : outside) QVERIFY2(!mask.contains(p), qPrintable(QString("key %1 %2,%3").arg(i).arg(p.x()).arg(p.y())));
+            for (QPoint p : inside)
+                QVERIFY2(mask.contains(p), qPrintable(QString("key %1 %2,%3").arg(i).arg(p.x()).arg(p.y())));
+            for (QPoint p : outside)
+                QVERIFY2(!mask.contains(p), qPrintable(QString("key %1 %2,%3").arg(i).arg(p.x()).arg(p.y())));
         }
     }
 
@@ -302,7 +317,10 @@ private slots:
         panel.show();
         QList<MsgBoxRequest> asked;
         MsgResult answer = MsgResult::No;
-        setMsgBoxHandler([&](const MsgBoxRequest& r) { asked.append(r); return answer; });
+        setMsgBoxHandler([&](const MsgBoxRequest& r) {
+            asked.append(r);
+            return answer;
+        });
         QVERIFY(!panel.close());
         QVERIFY(panel.isVisible());
         QCOMPARE(quits, 0);

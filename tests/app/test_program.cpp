@@ -29,7 +29,9 @@ namespace {
 
 // Stop r of a fixture route: Data(i) = 10 r + i, so every cell tells which row and column it shows;
 // Data(70) chooses the stepping sound (r mod 4); ticket number 100 + r.
-int16_t fixtureData(int r, int i) { return i == 70 ? int16_t(r % 4) : int16_t(10 * r + i); }
+int16_t fixtureData(int r, int i) {
+    return i == 70 ? int16_t(r % 4) : int16_t(10 * r + i);
+}
 
 QByteArray hy3(int stops, int countField = -1) {
     QByteArray bytes;
@@ -43,7 +45,8 @@ QByteArray hy3(int stops, int countField = -1) {
         put16(int(name.size()));
         bytes.append(name);
         put16(100 + r);
-        for (int i = 1; i <= 150; ++i) put16(fixtureData(r, i));
+        for (int i = 1; i <= 150; ++i)
+            put16(fixtureData(r, i));
     }
     return bytes;
 }
@@ -68,7 +71,9 @@ struct Routes {
     }
 };
 
-int cellNumber(const Form1* board, int i) { return board->Degit(i)->Value().toInt(); }
+int cellNumber(const Form1* board, int i) {
+    return board->Degit(i)->Value().toInt();
+}
 
 // One program with the route folder set; every message box is recorded and answered `answer`.
 struct Program {
@@ -98,14 +103,17 @@ struct Program {
     frmOption* options() const { return app.options(); }
 
     void key(const QList<int>& keys) {
-        for (int k : keys) panel()->CommandButton1(k)->click();
+        for (int k : keys)
+            panel()->CommandButton1(k)->click();
     }
     // 系統 route 区間 section on the keypad, then its "リセット".
     void setRoute(const QString& route, const QString& section) {
         QList<int> keys{10};
-        for (QChar c : route) keys << c.digitValue();
+        for (QChar c : route)
+            keys << c.digitValue();
         keys << 11;
-        for (QChar c : section) keys << c.digitValue();
+        for (QChar c : section)
+            keys << c.digitValue();
         key(keys);
         panel()->Command1(1)->click();
     }
@@ -130,7 +138,7 @@ struct Program {
 
 class ProgramTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void worksAsAUserWorksIt() {
         Routes routes;
         Program p(routes.dir.path(), 3000);
@@ -142,9 +150,11 @@ private slots:
         QCOMPARE(board->pos(), QPoint(0, 0));
         QCOMPARE(panel->frameGeometry().bottomRight(), panel->screen()->geometry().bottomRight());
         QCOMPARE(board->windowTitle(), QStringLiteral("ポルカノ - 型番:") + platform::exeBaseName());
-        QVERIFY(!panel->Command2(0)->isEnabled() && !panel->Command2(1)->isEnabled() && !panel->Check1()->isEnabled());
+        QVERIFY(!panel->Command2(0)->isEnabled() && !panel->Command2(1)->isEnabled() &&
+                !panel->Check1()->isEnabled());
         QVERIFY(!panel->CommandButton1(0)->mask().isEmpty());
-        for (int i = 1; i <= 60; ++i) QVERIFY(board->Degit(i)->Value().toString().isEmpty());
+        for (int i = 1; i <= 60; ++i)
+            QVERIFY(board->Degit(i)->Value().toString().isEmpty());
 
         // 系統 1 2 3 区間 5, リセット: the lamp test holds every cell lit as 8 for three seconds.
         p.key({10, 1, 2, 3, 11, 5});
@@ -154,7 +164,8 @@ private slots:
         bool pausing = false;
         QTimer::singleShot(1500, [&] {
             pausing = panel->inLampTest();
-            for (int i = 1; i <= 60; ++i) duringLampTest << board->Degit(i)->Value().toString();
+            for (int i = 1; i <= 60; ++i)
+                duringLampTest << board->Degit(i)->Value().toString();
         });
         QElapsedTimer clock;
         clock.start();
@@ -167,7 +178,8 @@ private slots:
         // The fares of stop 5 in cells 5 to 60; cells 1 to 4 keep the 0 of the route setting.
         QCOMPARE(p.stop(), int16_t(5));
         QVERIFY(p.showsStop(5, 5));
-        QVERIFY(panel->Command2(0)->isEnabled() && panel->Command2(1)->isEnabled() && panel->Check1()->isEnabled());
+        QVERIFY(panel->Command2(0)->isEnabled() && panel->Command2(1)->isEnabled() &&
+                panel->Check1()->isEnabled());
         QCOMPARE(panel->RouteNo(), QStringLiteral("123"));
 
         // Forward and back; at either end a step does nothing and plays nothing.
@@ -177,14 +189,16 @@ private slots:
         QCOMPARE(p.stop(), int16_t(6));
         QVERIFY(p.showsStop(6, 5));
         QCOMPARE(p.sounds, (QList<QStringList>{{"/sounds/step.wav", "S2", "async"}}));
-        for (int n = 0; n < 5; ++n) p.back();
+        for (int n = 0; n < 5; ++n)
+            p.back();
         QCOMPARE(p.stop(), int16_t(1));
         QVERIFY(p.showsStop(1, 5));
         p.sounds.clear();
         p.back();
         QCOMPARE(p.stop(), int16_t(1));
         QVERIFY(p.sounds.isEmpty());
-        for (int n = 0; n < 25; ++n) p.forward();
+        for (int n = 0; n < 25; ++n)
+            p.forward();
         QCOMPARE(p.stop(), int16_t(20));
         QCOMPARE(p.sounds.size(), 19);
         QVERIFY(p.showsStop(20, 5));
@@ -207,14 +221,19 @@ private slots:
         panel->Check2()->click();
         QCOMPARE(cellNumber(board, 59), 2 * fixtureData(18, 59));
         panel->Check1()->click();
-        for (int i = 1; i <= 60; ++i) QVERIFY(board->Degit(i)->Value().toString().isEmpty());
-        QVERIFY(!panel->Frame1(0)->isEnabled() && !panel->Frame1(1)->isEnabled() && !panel->Frame6()->isEnabled());
-        QVERIFY(!panel->Command2(1)->isEnabled() && !panel->grpM_Tape()->isEnabled() && !panel->Check2()->isEnabled());
-        QVERIFY(panel->Command4()->isEnabled() && panel->Option4(1)->isEnabled() && panel->Command8()->isEnabled());
+        for (int i = 1; i <= 60; ++i)
+            QVERIFY(board->Degit(i)->Value().toString().isEmpty());
+        QVERIFY(!panel->Frame1(0)->isEnabled() && !panel->Frame1(1)->isEnabled() &&
+                !panel->Frame6()->isEnabled());
+        QVERIFY(!panel->Command2(1)->isEnabled() && !panel->grpM_Tape()->isEnabled() &&
+                !panel->Check2()->isEnabled());
+        QVERIFY(panel->Command4()->isEnabled() && panel->Option4(1)->isEnabled() &&
+                panel->Command8()->isEnabled());
         p.back();
         QCOMPARE(p.stop(), int16_t(18));
         panel->Check1()->click();
-        QVERIFY(panel->Frame1(1)->isEnabled() && panel->Command2(1)->isEnabled() && panel->Frame6()->isEnabled());
+        QVERIFY(panel->Frame1(1)->isEnabled() && panel->Command2(1)->isEnabled() &&
+                panel->Frame6()->isEnabled());
         QCOMPARE(cellNumber(board, 60), 18);
         QCOMPARE(cellNumber(board, 59), fixtureData(18, 59));
 
@@ -260,16 +279,35 @@ private slots:
         p.panel()->Command1(1)->click();
         QVERIFY(p.messages.isEmpty());
         QCOMPARE(int(p.app.fares().StopCount), stops);
-        for (int i = 1; i <= 60; ++i) QCOMPARE(cellNumber(p.board(), i), i < 5 ? 0 : fare(5, i));
-        for (int n = 0; n < stops + 2; ++n) p.forward();
+        for (int i = 1; i <= 60; ++i)
+            QCOMPARE(cellNumber(p.board(), i), i < 5 ? 0 : fare(5, i));
+        for (int n = 0; n < stops + 2; ++n)
+            p.forward();
         QCOMPARE(int(p.stop()), stops);
-        for (int i = 5; i <= 60; ++i) QCOMPARE(cellNumber(p.board(), i), fare(stops, i));
+        for (int i = 5; i <= 60; ++i)
+            QCOMPARE(cellNumber(p.board(), i), fare(stops, i));
         p.panel()->Check2()->click();
         p.back();
         for (int i = 5; i <= 60; ++i) {
             const int f = fare(stops - 1, i);
             QCOMPARE(cellNumber(p.board(), i), f == -1 ? -1 : 2 * f);
         }
+    }
+
+    void closeDuringTheLampTestAsksAfterIt() {
+        Routes routes;
+        Program p(routes.dir.path(), 300);
+        p.answer = MsgResult::Yes;
+        QStringList askedDuringLampTest;
+        QTimer::singleShot(100, [&] {
+            p.panel()->close();
+            askedDuringLampTest = p.messages;
+        });
+        p.setRoute("123", "1");
+        QVERIFY(askedDuringLampTest.isEmpty());
+        QVERIFY(p.showsStop(1, 1));
+        QTRY_COMPARE(p.messages, QStringList{QStringLiteral("ポルカノを終了しますか？")});
+        QVERIFY(p.app.hasEnded());
     }
 
     void routeFileFromTheRouteNumber() {
@@ -291,11 +329,16 @@ private slots:
         QTest::addColumn<QString>("section");
         QTest::addColumn<int>("stop");
         QTest::addColumn<QString>("message");
-        QTest::newRow("0 starts at 1") << "123" << "0" << 1 << "";
-        QTest::newRow("empty starts at 1") << "123" << "" << 1 << "";
-        QTest::newRow("999 is 300, refused by a short route") << "123" << "999" << 0 << QString(faretextSection());
-        QTest::newRow("999 is 300, taken by a route of 301 stops") << "301" << "999" << 300 << "";
-        QTest::newRow("last stop refused") << "7" << "5" << 0 << QString(faretextSection());
+        QTest::newRow("0 starts at 1") << "123"
+                                       << "0" << 1 << "";
+        QTest::newRow("empty starts at 1") << "123"
+                                           << "" << 1 << "";
+        QTest::newRow("999 is 300, refused by a short route") << "123"
+                                                              << "999" << 0 << QString(faretextSection());
+        QTest::newRow("999 is 300, taken by a route of 301 stops") << "301"
+                                                                   << "999" << 300 << "";
+        QTest::newRow("last stop refused") << "7"
+                                           << "5" << 0 << QString(faretextSection());
     }
     void startSections() {
         QFETCH(QString, route);
@@ -334,10 +377,18 @@ private slots:
         QTest::addColumn<QString>("route");
         QTest::addColumn<QString>("section");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no such route") << "999" << "1" << QStringLiteral("指定した系統のデータがありません...");
-        QTest::newRow("empty file") << "55" << "1" << QStringLiteral("指定した系統はデータの数が0(未登録)の可能性があります...");
-        QTest::newRow("count 0") << "56" << "1" << QStringLiteral("指定した系統はデータの数が0(未登録)の可能性があります...");
-        QTest::newRow("section beyond the route") << "7" << "9" << QString(faretextSection());
+        QTest::newRow("no such route") << "999"
+                                       << "1" << QStringLiteral("指定した系統のデータがありません...");
+        QTest::newRow("empty file") << "55"
+                                    << "1"
+                                    << QStringLiteral(
+                                           "指定した系統はデータの数が0(未登録)の可能性があります...");
+        QTest::newRow("count 0") << "56"
+                                 << "1"
+                                 << QStringLiteral(
+                                        "指定した系統はデータの数が0(未登録)の可能性があります...");
+        QTest::newRow("section beyond the route") << "7"
+                                                  << "9" << QString(faretextSection());
     }
     void badRoutesLeaveTheBoard() {
         QFETCH(QString, route);
@@ -348,11 +399,13 @@ private slots:
         p.setRoute("123", "3");
         p.forward();
         QStringList before;
-        for (int i = 0; i <= 60; ++i) before << p.board()->Degit(i)->Value().toString();
+        for (int i = 0; i <= 60; ++i)
+            before << p.board()->Degit(i)->Value().toString();
         p.setRoute(route, section);
         QCOMPARE(p.messages, QStringList{message});
         QStringList after;
-        for (int i = 0; i <= 60; ++i) after << p.board()->Degit(i)->Value().toString();
+        for (int i = 0; i <= 60; ++i)
+            after << p.board()->Degit(i)->Value().toString();
         QCOMPARE(after, before);
         QCOMPARE(p.stop(), int16_t(4));
         QCOMPARE(p.app.fares().StopCount, int16_t(20));
@@ -366,7 +419,8 @@ private slots:
         p.options()->Combo4(1)->setCurrentIndex(9);
         p.setRoute("301", "75");
         QCOMPARE(p.stop(), int16_t(75));
-        for (int i = 1; i <= 60; ++i) QCOMPARE(cellNumber(p.board(), i), i == 10 ? 175 : 0);
+        for (int i = 1; i <= 60; ++i)
+            QCOMPARE(cellNumber(p.board(), i), i == 10 ? 175 : 0);
     }
 
     void steppingSoundByDataColumn() {
@@ -379,7 +433,8 @@ private slots:
         p.options()->Option6(0)->setChecked(true);
         p.options()->Option6(1)->setChecked(false);
         p.options()->Combo1()->setCurrentIndex(69);
-        for (int k = 8; k <= 10; ++k) p.options()->txtSelectSound(k)->setText(QString("value%1.wav").arg(k - 7));
+        for (int k = 8; k <= 10; ++k)
+            p.options()->txtSelectSound(k)->setText(QString("value%1.wav").arg(k - 7));
         p.setRoute("123", "1");
         p.sounds.clear();
         p.forward(); // stop 2: Data(70) = 2
@@ -412,9 +467,10 @@ private slots:
         QCOMPARE(cellNumber(p.board(), 5), fixtureData(2, 70));
     }
 
-private:
+  private:
     static QString faretextSection() {
-        return QStringLiteral("指定した区間はデータの数よりも多いです...\r\n  解決法：正しい区間を入力して下さい.");
+        return QStringLiteral(
+            "指定した区間はデータの数よりも多いです...\r\n  解決法：正しい区間を入力して下さい.");
     }
 };
 

@@ -5,7 +5,7 @@
 
 class RouteEntryTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void keypadLimits_data() {
         QTest::addColumn<QString>("keys"); // digits keyed one after another
         QTest::addColumn<int>("target");
@@ -20,7 +20,8 @@ private slots:
         QFETCH(int, target);
         QFETCH(QString, shown);
         QString text;
-        for (QChar k : keys) text = routeentry::appendDigit(text, k.digitValue(), routeentry::digitLimit(int16_t(target)));
+        for (QChar k : keys)
+            text = routeentry::appendDigit(text, k.digitValue(), routeentry::digitLimit(int16_t(target)));
         QCOMPARE(text, shown);
     }
 

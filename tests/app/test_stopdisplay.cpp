@@ -13,7 +13,8 @@ namespace {
 struct Row {
     std::array<int16_t, 151> data{};
     Row() {
-        for (int k = 1; k <= 150; ++k) data[size_t(k)] = int16_t(100 + k);
+        for (int k = 1; k <= 150; ++k)
+            data[size_t(k)] = int16_t(100 + k);
     }
     stopdisplay::DataColumn column() const {
         return [this](int k) { return data[size_t(k)]; };
@@ -23,14 +24,15 @@ struct Row {
 // The value each cell ends up with after the writes are applied in order.
 QMap<int, QVariant> applied(const QList<CellWrite>& writes) {
     QMap<int, QVariant> cells;
-    for (const CellWrite& w : writes) cells[w.cell] = w.value;
+    for (const CellWrite& w : writes)
+        cells[w.cell] = w.value;
     return cells;
 }
 } // namespace
 
 class StopDisplayTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void faresFromStartSection() {
         const Row row;
         const auto cells = applied(stopdisplay::planStop(3, 5, "123", 0, false, {}, row.column()));
