@@ -1,0 +1,1 @@
+fb_add_fuzzer(fuzz_plugin plugin_fuzz.cpp LIBS fb_preview)
