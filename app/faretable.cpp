@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QSysInfo>
 #include <QtEndian>
-
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -26,11 +25,17 @@ bool StopRow::isEmpty() const {
 
 namespace {
 
-int16_t int16At(const char* p) { return qFromLittleEndian<qint16>(p); }
-uint16_t uint16At(const char* p) { return qFromLittleEndian<quint16>(p); }
+int16_t int16At(const char* p) {
+    return qFromLittleEndian<qint16>(p);
+}
+uint16_t uint16At(const char* p) {
+    return qFromLittleEndian<quint16>(p);
+}
 
 // The count at the start of a file; a file too short to hold one reads as 0.
-int countOf(const char* data, qsizetype size) { return data == nullptr || size < 2 ? 0 : int16At(data); }
+int countOf(const char* data, qsizetype size) {
+    return data == nullptr || size < 2 ? 0 : int16At(data);
+}
 
 // Reads the record at `pos` into `row` when all of its bytes are there, and returns the position after
 // it; returns -1, leaving `row` untouched, when the file ends inside the record or its name.
@@ -42,7 +47,8 @@ qsizetype readRecord(const char* data, qsizetype size, qsizetype pos, StopRow& r
     const char* p = data + pos + 2 + nameLen;
     row.SeiriNum = int16At(p);
     if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian)
-        std::memmove(row.Data.data(), p + 2, sizeof row.Data); // the library's block move beats the inline copy
+        std::memmove(row.Data.data(), p + 2,
+                     sizeof row.Data); // the library's block move beats the inline copy
     else
         qFromLittleEndian<qint16>(p + 2, kDataColumns, row.Data.data());
     return pos + nameLen + kRecordFixedBytes;
@@ -62,8 +68,9 @@ FareFileResult readFareFile(const char* data, qsizetype size) {
     if (r.count == 0) {
         // An empty file (or one of a single byte) holds no count at all: it reads as a count of 0.
         r.code = FareFileCode::NoRecords;
-        r.message = size < 2 ? QStringLiteral("the file holds no records (it is too short for a record count)")
-                             : QStringLiteral("the record count is 0");
+        r.message = size < 2
+                        ? QStringLiteral("the file holds no records (it is too short for a record count)")
+                        : QStringLiteral("the record count is 0");
         return r;
     }
     r.bytesUsed = 2;
@@ -89,10 +96,12 @@ FareFileResult readFareFile(const char* data, qsizetype size) {
 
     if (r.count > kFareRows) {
         r.code = FareFileCode::TooManyRecords;
-        r.message = QStringLiteral("%1 records, more than the %2 rows of the fare table").arg(r.count).arg(kFareRows);
+        r.message =
+            QStringLiteral("%1 records, more than the %2 rows of the fare table").arg(r.count).arg(kFareRows);
     } else if (r.missing() > 0) {
         r.code = FareFileCode::ShortFile;
-        r.message = QStringLiteral("the file ends after %1 of its %2 records").arg(r.records.size()).arg(r.count);
+        r.message =
+            QStringLiteral("the file ends after %1 of its %2 records").arg(r.records.size()).arg(r.count);
     } else {
         r.code = FareFileCode::Ok;
     }
@@ -103,10 +112,13 @@ FareFileResult readFareFile(const char* data, qsizetype size) {
 
 QString routeFileName(const QString& routeNo) {
     qsizetype i = 0;
-    while (i < routeNo.size() && routeNo.at(i) == u' ') ++i; // a number may be preceded by blanks
+    while (i < routeNo.size() && routeNo.at(i) == u' ')
+        ++i; // a number may be preceded by blanks
     qsizetype end = i;
-    while (end < routeNo.size() && routeNo.at(end) >= u'0' && routeNo.at(end) <= u'9') ++end;
-    while (i < end && routeNo.at(i) == u'0') ++i;
+    while (end < routeNo.size() && routeNo.at(end) >= u'0' && routeNo.at(end) <= u'9')
+        ++end;
+    while (i < end && routeNo.at(i) == u'0')
+        ++i;
     return i == end ? QStringLiteral("0") : routeNo.mid(i, end - i);
 }
 
@@ -122,7 +134,8 @@ const StopRow& DataIo::row(int r) const {
 }
 
 void DataIo::ClearFareTable() {
-    for (StopRow& row : FareTable) clearRow(row);
+    for (StopRow& row : FareTable)
+        clearRow(row);
 }
 
 namespace {
@@ -134,8 +147,12 @@ int toInt16(const QVariant& value, int16_t* out) {
     bool ok = false;
     switch (value.typeId()) {
     case QMetaType::QString:
-    case QMetaType::QByteArray: d = value.toString().trimmed().toDouble(&ok); break;
-    case QMetaType::Bool: d = value.toBool() ? -1 : 0, ok = true; break;
+    case QMetaType::QByteArray:
+        d = value.toString().trimmed().toDouble(&ok);
+        break;
+    case QMetaType::Bool:
+        d = value.toBool() ? -1 : 0, ok = true;
+        break;
     default:
         if (value.canConvert<double>()) d = value.toDouble(&ok);
         break;
@@ -225,6 +242,7 @@ bool DataIo::LoadFareFile(QWidget* owner, const QString& path, int startSection)
         if (pos < 0) break;
         ++filled;
     }
-    for (int r = filled; r < kFareRows; ++r) clearRow(FareTable[size_t(r)]);
+    for (int r = filled; r < kFareRows; ++r)
+        clearRow(FareTable[size_t(r)]);
     return true;
 }

@@ -22,9 +22,9 @@
 
 class QWidget;
 
-constexpr int kFareRows = 301;     // rows 1..301 of the fare table
-constexpr int kDataColumns = 150;  // Data(1)..Data(150) of a row
-constexpr int kFareColumns = 152;  // column 1 name, 2 ticket number, 3..152 Data(1)..Data(150)
+constexpr int kFareRows = 301;         // rows 1..301 of the fare table
+constexpr int kDataColumns = 150;      // Data(1)..Data(150) of a row
+constexpr int kFareColumns = 152;      // column 1 name, 2 ticket number, 3..152 Data(1)..Data(150)
 constexpr int kRecordFixedBytes = 304; // a stop record without its name
 
 // One stop of the route. Data is stored 0-based: Data[k - 1] holds Data(k); dataAt(k) reads it 1-based.
@@ -50,11 +50,11 @@ enum class FareFileCode {
 
 struct FareFileResult {
     FareFileCode code = FareFileCode::NoRecords;
-    QString message;                // what is wrong, in plain words; empty when code is Ok
-    int count = 0;                  // N as stored in the file
-    std::vector<StopRow> records;   // the complete records found, in file order; at most max(N, 0)
-    qsizetype bytesUsed = 0;        // bytes taken by the count and the complete records
-    std::vector<int> nameIssues;    // 1-based records whose name is not valid code page 932
+    QString message;              // what is wrong, in plain words; empty when code is Ok
+    int count = 0;                // N as stored in the file
+    std::vector<StopRow> records; // the complete records found, in file order; at most max(N, 0)
+    qsizetype bytesUsed = 0;      // bytes taken by the count and the complete records
+    std::vector<int> nameIssues;  // 1-based records whose name is not valid code page 932
 
     // Records announced by the count but not in the file (the file ends before them).
     int missing() const { return count > 0 ? count - int(records.size()) : 0; }
@@ -64,7 +64,9 @@ struct FareFileResult {
 // only when all of its bytes are there, so a name length that runs past the end ends the reading as a
 // short file. Records beyond 301 are read too (the tool reports them); LoadFareFile refuses such files.
 FareFileResult readFareFile(const char* data, qsizetype size);
-inline FareFileResult readFareFile(const QByteArray& bytes) { return readFareFile(bytes.constData(), bytes.size()); }
+inline FareFileResult readFareFile(const QByteArray& bytes) {
+    return readFareFile(bytes.constData(), bytes.size());
+}
 
 // The route file name: the route number text read as a number, in decimal without leading zeros
 // ("00012" → "12"; an empty route number → "0"). Reading stops at the first character that is not a digit.
@@ -79,7 +81,7 @@ QString fareFilePath(const QString& folder, const QString& routeFile);
 // one instance; route setting writes it through LoadFareFile, stepping moves CurrentStop, and the stop
 // display, the settings button and the ticket preview read rows.
 class DataIo {
-public:
+  public:
     DataIo() = default;
 
     // FareTable[r - 1] is row r (stop r of the route); row(r) reads it 1-based.
@@ -116,7 +118,8 @@ public:
 // The program's own texts of the fare data messages.
 namespace faretext {
 inline const QString kNoData = QStringLiteral("指定した系統のデータがありません...");
-inline const QString kZeroRecords = QStringLiteral("指定した系統はデータの数が0(未登録)の可能性があります...");
+inline const QString kZeroRecords =
+    QStringLiteral("指定した系統はデータの数が0(未登録)の可能性があります...");
 inline const QString kSectionTooHigh = QStringLiteral("指定した区間はデータの数よりも多いです...") +
                                        QStringLiteral("\r\n") +
                                        QStringLiteral("  解決法：正しい区間を入力して下さい.");

@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -33,7 +32,8 @@ QByteArray route301() {
         putInt16(b, int(name.size()));
         b += name;
         putInt16(b, r);
-        for (int k = 1; k <= kDataColumns; ++k) putInt16(b, 170 + 10 * ((r + k) % 30));
+        for (int k = 1; k <= kDataColumns; ++k)
+            putInt16(b, 170 + 10 * ((r + k) % 30));
     }
     return b;
 }
@@ -41,7 +41,8 @@ QByteArray route301() {
 // Microseconds per call of the fastest batch: the least disturbed by the rest of a shared machine.
 template <typename F> double fastestBatch(int rounds, F&& work) {
     const auto t0 = Clock::now();
-    for (int i = 0; i < rounds; ++i) work();
+    for (int i = 0; i < rounds; ++i)
+        work();
     return std::chrono::duration<double, std::micro>(Clock::now() - t0).count() / rounds;
 }
 

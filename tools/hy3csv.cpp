@@ -4,7 +4,6 @@
 
 #include <QStringDecoder>
 #include <QtEndian>
-
 #include <algorithm>
 #include <limits>
 
@@ -40,9 +39,11 @@ bool allEmpty(const QStringList& fields) {
 // Rows as the spreadsheet wrote them, without the blank rows and empty trailing cells that spreadsheets
 // add at the end.
 void trimSpreadsheetPadding(std::vector<CsvRow>* rows) {
-    while (!rows->empty() && allEmpty(rows->back().fields)) rows->pop_back();
+    while (!rows->empty() && allEmpty(rows->back().fields))
+        rows->pop_back();
     for (CsvRow& r : *rows)
-        while (r.fields.size() > 1 && r.fields.back().trimmed().isEmpty()) r.fields.removeLast();
+        while (r.fields.size() > 1 && r.fields.back().trimmed().isEmpty())
+            r.fields.removeLast();
 }
 
 // A whole number from -32768 to 32767, blanks around it allowed.
@@ -50,7 +51,8 @@ bool parseInt16(const QString& field, int16_t* out) {
     const QString t = field.trimmed();
     bool ok = false;
     const int v = t.toInt(&ok, 10);
-    if (!ok || v < std::numeric_limits<int16_t>::min() || v > std::numeric_limits<int16_t>::max()) return false;
+    if (!ok || v < std::numeric_limits<int16_t>::min() || v > std::numeric_limits<int16_t>::max())
+        return false;
     *out = int16_t(v);
     return true;
 }
@@ -75,7 +77,9 @@ QString unencodable(const QString& name) {
 
 // The name as the fare data file will hold it: the characters that code page 932 spells its own way
 // (the wave dash as a full-width tilde, for one) as they read back.
-QString asStored(const QString& name) { return cp932::decode(cp932::encode(name)); }
+QString asStored(const QString& name) {
+    return cp932::decode(cp932::encode(name));
+}
 
 QString checkName(const QString& name, int line) {
     const QString bad = unencodable(name);
@@ -83,8 +87,9 @@ QString checkName(const QString& name, int line) {
         return QStringLiteral("line %1: the name \"%2\" holds \"%3\" (U+%4), which Shift-JIS cannot hold")
             .arg(line)
             .arg(name, bad)
-            .arg(uint(bad.at(0).isHighSurrogate() ? QChar::surrogateToUcs4(bad.at(0), bad.at(1)) : bad.at(0).unicode()), 4,
-                 16, QChar(u'0'));
+            .arg(uint(bad.at(0).isHighSurrogate() ? QChar::surrogateToUcs4(bad.at(0), bad.at(1))
+                                                  : bad.at(0).unicode()),
+                 4, 16, QChar(u'0'));
     if (cp932::encode(name).size() > kMaxNameBytes)
         return QStringLiteral("line %1: the name is longer than %2 bytes").arg(line).arg(kMaxNameBytes);
     return QString();
@@ -103,7 +108,8 @@ bool readRows(const QByteArray& csv, std::vector<CsvRow>* rows, QString* error) 
 
 void warnShortRoute(const std::vector<StopRow>& rows, QStringList* warnings) {
     if (rows.size() == 1)
-        warnings->append(QStringLiteral("a route of one stop cannot be started: a trip starts at any stop but the last"));
+        warnings->append(
+            QStringLiteral("a route of one stop cannot be started: a trip starts at any stop but the last"));
 }
 
 void putInt16(QByteArray& b, int v) {
@@ -114,9 +120,12 @@ void putInt16(QByteArray& b, int v) {
 
 QByteArray encodeText(const QString& text, CsvEncoding encoding) {
     switch (encoding) {
-    case CsvEncoding::Utf8: return text.toUtf8();
-    case CsvEncoding::Utf8Bom: return kUtf8Bom + text.toUtf8();
-    case CsvEncoding::ShiftJis: return cp932::encode(text);
+    case CsvEncoding::Utf8:
+        return text.toUtf8();
+    case CsvEncoding::Utf8Bom:
+        return kUtf8Bom + text.toUtf8();
+    case CsvEncoding::ShiftJis:
+        return cp932::encode(text);
     }
     return text.toUtf8();
 }
@@ -144,7 +153,8 @@ CsvText decodeCsvBytes(const QByteArray& bytes) {
     t.text = cp932::decode(bytes);
     const qsizetype bad = t.text.indexOf(QChar(0xFFFD));
     if (bad >= 0)
-        t.error = QStringLiteral("line %1: the file is neither UTF-8 nor Shift-JIS text").arg(lineOf(t.text, bad));
+        t.error =
+            QStringLiteral("line %1: the file is neither UTF-8 nor Shift-JIS text").arg(lineOf(t.text, bad));
     return t;
 }
 
@@ -248,13 +258,15 @@ Stops stopsFromCsv(const QByteArray& csv) {
     for (size_t i = first; i < rows.size(); ++i) {
         const CsvRow& r = rows[i];
         if (allEmpty(r.fields))
-            return fail(QStringLiteral("line %1: an empty row between stops; every stop needs its row").arg(r.line));
+            return fail(
+                QStringLiteral("line %1: an empty row between stops; every stop needs its row").arg(r.line));
         if (r.fields.size() > kStopsFields)
-            return fail(QStringLiteral("line %1: %2 fields; a stop has at most %3 (name, ticket number, %4 values)")
-                            .arg(r.line)
-                            .arg(r.fields.size())
-                            .arg(kStopsFields)
-                            .arg(kDataColumns));
+            return fail(
+                QStringLiteral("line %1: %2 fields; a stop has at most %3 (name, ticket number, %4 values)")
+                    .arg(r.line)
+                    .arg(r.fields.size())
+                    .arg(kStopsFields)
+                    .arg(kDataColumns));
         StopRow row;
         row.Chimei = r.fields[0];
         if (const QString e = checkName(row.Chimei, r.line); !e.isEmpty()) return fail(e);
@@ -263,8 +275,9 @@ Stops stopsFromCsv(const QByteArray& csv) {
             const QString& f = r.fields[c];
             int16_t v = 0;
             if (!f.trimmed().isEmpty() && !parseInt16(f, &v))
-                return fail(notANumber(r.line, int(c + 1),
-                                       c == 1 ? QStringLiteral("ticket number") : QStringLiteral("Data(%1)").arg(c - 1), f));
+                return fail(notANumber(
+                    r.line, int(c + 1),
+                    c == 1 ? QStringLiteral("ticket number") : QStringLiteral("Data(%1)").arg(c - 1), f));
             if (c == 1)
                 row.SeiriNum = v;
             else
@@ -288,20 +301,22 @@ Stops stopsFromTriangle(const QByteArray& csv) {
         return s;
     }
     if (rows.size() > size_t(kMaxTriangleStops)) {
-        s.error = QStringLiteral("%1 stops; a fare table has at most %2, one data column for each earlier ticket")
-                      .arg(rows.size())
-                      .arg(kMaxTriangleStops);
+        s.error =
+            QStringLiteral("%1 stops; a fare table has at most %2, one data column for each earlier ticket")
+                .arg(rows.size())
+                .arg(kMaxTriangleStops);
         return s;
     }
     for (size_t i = 0; i < rows.size(); ++i) {
         const CsvRow& r = rows[i];
         const int stop = int(i) + 1;
         if (r.fields.size() != stop || r.fields.back().trimmed().isEmpty()) {
-            s.error = QStringLiteral("line %1: stop %2 needs %3 fares and then its name; the row has %4 fields")
-                          .arg(r.line)
-                          .arg(stop)
-                          .arg(stop - 1)
-                          .arg(allEmpty(r.fields) ? 0 : r.fields.size());
+            s.error =
+                QStringLiteral("line %1: stop %2 needs %3 fares and then its name; the row has %4 fields")
+                    .arg(r.line)
+                    .arg(stop)
+                    .arg(stop - 1)
+                    .arg(allEmpty(r.fields) ? 0 : r.fields.size());
             s.rows.clear();
             return s;
         }
@@ -320,12 +335,13 @@ Stops stopsFromTriangle(const QByteArray& csv) {
             const QString& f = r.fields[t - 1];
             int16_t v = 0;
             if (!parseInt16(f, &v)) {
-                s.error = f.trimmed().isEmpty()
-                              ? QStringLiteral("line %1, column %2: the fare from stop %2 to stop %3 is missing")
-                                    .arg(r.line)
-                                    .arg(t)
-                                    .arg(stop)
-                              : notANumber(r.line, t, QStringLiteral("fare from stop %1").arg(t), f);
+                s.error =
+                    f.trimmed().isEmpty()
+                        ? QStringLiteral("line %1, column %2: the fare from stop %2 to stop %3 is missing")
+                              .arg(r.line)
+                              .arg(t)
+                              .arg(stop)
+                        : notANumber(r.line, t, QStringLiteral("fare from stop %1").arg(t), f);
                 s.rows.clear();
                 return s;
             }
@@ -354,13 +370,16 @@ Bytes fareFileFromStops(const std::vector<StopRow>& stops) {
         bool lossless = true;
         const QByteArray name = cp932::encode(row.Chimei, &lossless);
         if (!lossless || name.size() > kMaxNameBytes) {
-            b.error = QStringLiteral("stop %1: the name \"%2\" cannot be written in Shift-JIS").arg(e + 1).arg(row.Chimei);
+            b.error = QStringLiteral("stop %1: the name \"%2\" cannot be written in Shift-JIS")
+                          .arg(e + 1)
+                          .arg(row.Chimei);
             return b;
         }
         putInt16(out, int(name.size()));
         out += name;
         putInt16(out, row.SeiriNum);
-        for (int16_t v : row.Data) putInt16(out, v);
+        for (int16_t v : row.Data)
+            putInt16(out, v);
     }
     b.bytes = out;
     return b;
@@ -375,11 +394,13 @@ QByteArray csvFromStops(const std::vector<StopRow>& stops, CsvEncoding encoding)
                 break;
             }
     QString text = QStringLiteral("停留所名,整理券番号");
-    for (int k = 1; k <= columns; ++k) text += QStringLiteral(",データ%1").arg(k);
+    for (int k = 1; k <= columns; ++k)
+        text += QStringLiteral(",データ%1").arg(k);
     text += QStringLiteral("\r\n");
     for (const StopRow& r : stops) {
         text += csvField(r.Chimei) + u',' + QString::number(r.SeiriNum);
-        for (int k = 1; k <= columns; ++k) text += u',' + QString::number(r.dataAt(k));
+        for (int k = 1; k <= columns; ++k)
+            text += u',' + QString::number(r.dataAt(k));
         text += QStringLiteral("\r\n");
     }
     return encodeText(text, encoding);
@@ -398,7 +419,8 @@ Bytes csvFromFareFile(const QByteArray& hy3, CsvEncoding encoding) {
         const qsizetype len = qFromLittleEndian<quint16>(hy3.constData() + pos);
         const QByteArray raw = hy3.mid(pos + 2, len);
         if (cp932::encode(r.records[e].Chimei) != raw) {
-            b.error = QStringLiteral("stop %1: the name bytes %2 are not Shift-JIS text that converts back unchanged")
+            b.error = QStringLiteral(
+                          "stop %1: the name bytes %2 are not Shift-JIS text that converts back unchanged")
                           .arg(e + 1)
                           .arg(QString::fromLatin1(raw.toHex(' ')));
             return b;
@@ -406,7 +428,8 @@ Bytes csvFromFareFile(const QByteArray& hy3, CsvEncoding encoding) {
         pos += len + kRecordFixedBytes;
     }
     if (r.bytesUsed < hy3.size())
-        b.warnings << QStringLiteral("%1 bytes after the last record are not part of the fare data and are left out")
+        b.warnings << QStringLiteral(
+                          "%1 bytes after the last record are not part of the fare data and are left out")
                           .arg(hy3.size() - r.bytesUsed);
     b.bytes = csvFromStops(r.records, encoding);
     return b;
@@ -421,24 +444,32 @@ QString checkFareFile(const QByteArray& hy3, bool* problems) {
     bool bad = true;
     switch (r.code) {
     case FareFileCode::NoRecords:
-        line(QStringLiteral("refused: no records; the program reports that the route has no data registered"));
+        line(
+            QStringLiteral("refused: no records; the program reports that the route has no data registered"));
         break;
     case FareFileCode::NegativeCount:
-        line(QStringLiteral("refused: the count is negative; the program reports every start section as too high"));
+        line(QStringLiteral(
+            "refused: the count is negative; the program reports every start section as too high"));
         break;
     case FareFileCode::TooManyRecords:
-        line(QStringLiteral("refused: more than %1 records; the program reports an index out of range").arg(kFareRows));
+        line(QStringLiteral("refused: more than %1 records; the program reports an index out of range")
+                 .arg(kFareRows));
         if (r.missing() > 0)
-            line(QStringLiteral("short: the file ends after %1 of its %2 records").arg(r.records.size()).arg(r.count));
+            line(QStringLiteral("short: the file ends after %1 of its %2 records")
+                     .arg(r.records.size())
+                     .arg(r.count));
         break;
     case FareFileCode::ShortFile:
-        line(QStringLiteral("short: the file ends after %1 of its %2 records; the program reads stops %3 to %2 as "
-                            "empty names and zeros")
+        line(QStringLiteral(
+                 "short: the file ends after %1 of its %2 records; the program reads stops %3 to %2 as "
+                 "empty names and zeros")
                  .arg(r.records.size())
                  .arg(r.count)
                  .arg(r.records.size() + 1));
         break;
-    case FareFileCode::Ok: bad = false; break;
+    case FareFileCode::Ok:
+        bad = false;
+        break;
     }
     const bool loads = r.count >= 1 && r.count <= kFareRows;
     if (loads) {
@@ -449,9 +480,11 @@ QString checkFareFile(const QByteArray& hy3, bool* problems) {
         if (r.count < 2) bad = true;
     }
     if (r.bytesUsed < hy3.size() && r.missing() == 0)
-        line(QStringLiteral("note: %1 bytes after the last record are not read").arg(hy3.size() - r.bytesUsed));
+        line(QStringLiteral("note: %1 bytes after the last record are not read")
+                 .arg(hy3.size() - r.bytesUsed));
     for (int e : r.nameIssues)
-        line(QStringLiteral("name of stop %1: not valid Shift-JIS; the program shows \uFFFD in its place").arg(e));
+        line(QStringLiteral("name of stop %1: not valid Shift-JIS; the program shows \uFFFD in its place")
+                 .arg(e));
     if (!r.nameIssues.empty()) bad = true;
     if (!r.records.empty()) {
         line(QStringLiteral("stops (number, ticket number, name):"));

@@ -16,7 +16,6 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringList>
-
 #include <cstdio>
 
 namespace {
@@ -40,8 +39,12 @@ const char* const kUsage =
     "      what the fare board makes of a fare data file\n"
     "CSV files are read as UTF-8 (with or without a byte order mark) or Shift-JIS, whichever they are.\n";
 
-void printOut(const QString& s) { std::fputs(s.toLocal8Bit().constData(), stdout); }
-void printErr(const QString& s) { std::fputs(s.toLocal8Bit().constData(), stderr); }
+void printOut(const QString& s) {
+    std::fputs(s.toLocal8Bit().constData(), stdout);
+}
+void printErr(const QString& s) {
+    std::fputs(s.toLocal8Bit().constData(), stderr);
+}
 
 int usage(const QString& problem = QString()) {
     if (!problem.isEmpty()) printErr(QStringLiteral("hy3tool: %1\n").arg(problem));
@@ -60,7 +63,8 @@ bool readInput(const QString& path, QByteArray* bytes) {
         return false;
     }
     if (f.size() > kMaxInputBytes) {
-        printErr(QStringLiteral("hy3tool: %1: %2 bytes is far too large for fare data\n").arg(path).arg(f.size()));
+        printErr(
+            QStringLiteral("hy3tool: %1: %2 bytes is far too large for fare data\n").arg(path).arg(f.size()));
         return false;
     }
     *bytes = f.readAll();
@@ -82,11 +86,13 @@ bool writeOutput(const QString& path, const QByteArray& bytes) {
 }
 
 void printWarnings(const QString& input, const QStringList& warnings) {
-    for (const QString& w : warnings) printErr(QStringLiteral("hy3tool: %1: warning: %2\n").arg(input, w));
+    for (const QString& w : warnings)
+        printErr(QStringLiteral("hy3tool: %1: warning: %2\n").arg(input, w));
 }
 
 int runImport(const QStringList& args, bool triangle) {
-    if (args.size() != 2) return usage(QStringLiteral("import needs an input CSV file and an output .hy3 file"));
+    if (args.size() != 2)
+        return usage(QStringLiteral("import needs an input CSV file and an output .hy3 file"));
     QByteArray csv;
     if (!readInput(args[0], &csv)) return kUsageOrIo;
     const hy3::Stops stops = triangle ? hy3::stopsFromTriangle(csv) : hy3::stopsFromCsv(csv);
@@ -107,7 +113,8 @@ int runImport(const QStringList& args, bool triangle) {
 
 int runExport(QStringList args) {
     hy3::CsvEncoding encoding = hy3::CsvEncoding::Utf8;
-    if (!args.isEmpty() && (args[0] == QLatin1String("--encoding") || args[0].startsWith(QLatin1String("--encoding=")))) {
+    if (!args.isEmpty() &&
+        (args[0] == QLatin1String("--encoding") || args[0].startsWith(QLatin1String("--encoding=")))) {
         QString name;
         if (args[0].contains(u'=')) {
             name = args.takeFirst().section(u'=', 1);
@@ -120,12 +127,14 @@ int runExport(QStringList args) {
             encoding = hy3::CsvEncoding::Utf8;
         else if (name == QLatin1String("utf8-bom"))
             encoding = hy3::CsvEncoding::Utf8Bom;
-        else if (name == QLatin1String("sjis") || name.compare(QLatin1String("shift-jis"), Qt::CaseInsensitive) == 0)
+        else if (name == QLatin1String("sjis") ||
+                 name.compare(QLatin1String("shift-jis"), Qt::CaseInsensitive) == 0)
             encoding = hy3::CsvEncoding::ShiftJis;
         else
             return usage(QStringLiteral("unknown encoding \"%1\" (utf8, utf8-bom or sjis)").arg(name));
     }
-    if (args.size() != 2) return usage(QStringLiteral("export needs an input .hy3 file and an output CSV file"));
+    if (args.size() != 2)
+        return usage(QStringLiteral("export needs an input .hy3 file and an output CSV file"));
     QByteArray hy3;
     if (!readInput(args[0], &hy3)) return kUsageOrIo;
     const hy3::Bytes csv = hy3::csvFromFareFile(hy3, encoding);
@@ -154,7 +163,8 @@ int main(int argc, char** argv) {
     QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty()) return usage();
     const QString command = args.takeFirst();
-    if (command == QLatin1String("-h") || command == QLatin1String("--help") || command == QLatin1String("help")) {
+    if (command == QLatin1String("-h") || command == QLatin1String("--help") ||
+        command == QLatin1String("help")) {
         std::fputs(kUsage, stdout);
         return kDone;
     }

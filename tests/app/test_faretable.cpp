@@ -25,7 +25,8 @@ QByteArray record(const QByteArray& name, int seiri, int base) {
     putInt16(b, int(name.size()));
     b += name;
     putInt16(b, seiri);
-    for (int k = 1; k <= kDataColumns; ++k) putInt16(b, base + k);
+    for (int k = 1; k <= kDataColumns; ++k)
+        putInt16(b, base + k);
     return b;
 }
 
@@ -34,7 +35,8 @@ QByteArray record(const QByteArray& name, int seiri, int base) {
 QByteArray fareFile(int count, int declared = -100000) {
     QByteArray b;
     putInt16(b, declared == -100000 ? count : declared);
-    for (int i = 1; i <= count; ++i) b += record(cp932::encode(QStringLiteral("停留所%1").arg(i)), i, 100 * i);
+    for (int i = 1; i <= count; ++i)
+        b += record(cp932::encode(QStringLiteral("停留所%1").arg(i)), i, 100 * i);
     return b;
 }
 
@@ -70,18 +72,32 @@ class TestFareTable : public QObject {
         return path;
     }
 
-private slots:
+  private slots:
     void fileNaming_data() {
         QTest::addColumn<QString>("routeNo");
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("leading zeros, current folder") << "00012" << "" << "12.hy3";
-        QTest::newRow("plain number") << "12" << "" << "12.hy3";
-        QTest::newRow("empty route number") << "" << "" << "0.hy3";
-        QTest::newRow("all zeros") << "00000" << "" << "0.hy3";
-        QTest::newRow("folder without separator") << "00012" << "/srv/fare" << "/srv/fare/12.hy3";
-        QTest::newRow("folder with slash") << "00012" << "/srv/fare/" << "/srv/fare/12.hy3";
-        QTest::newRow("folder with backslash") << "00012" << "/srv/fare\\" << "/srv/fare/12.hy3";
+        QTest::newRow("leading zeros, current folder") << "00012"
+                                                       << ""
+                                                       << "12.hy3";
+        QTest::newRow("plain number") << "12"
+                                      << ""
+                                      << "12.hy3";
+        QTest::newRow("empty route number") << ""
+                                            << ""
+                                            << "0.hy3";
+        QTest::newRow("all zeros") << "00000"
+                                   << ""
+                                   << "0.hy3";
+        QTest::newRow("folder without separator") << "00012"
+                                                  << "/srv/fare"
+                                                  << "/srv/fare/12.hy3";
+        QTest::newRow("folder with slash") << "00012"
+                                           << "/srv/fare/"
+                                           << "/srv/fare/12.hy3";
+        QTest::newRow("folder with backslash") << "00012"
+                                               << "/srv/fare\\"
+                                               << "/srv/fare/12.hy3";
     }
     void fileNaming() {
         QFETCH(QString, routeNo);
@@ -106,10 +122,12 @@ private slots:
         QTest::newRow("count 0") << countOnly(0) << code(FareFileCode::NoRecords) << 0 << 0;
         QTest::newRow("negative count") << countOnly(-3) << code(FareFileCode::NegativeCount) << -3 << 0;
         QTest::newRow("one record") << fareFile(1) << code(FareFileCode::Ok) << 1 << 1;
-        QTest::newRow("bytes after the last record") << fareFile(2) + "garbage" << code(FareFileCode::Ok) << 2 << 2;
+        QTest::newRow("bytes after the last record")
+            << fareFile(2) + "garbage" << code(FareFileCode::Ok) << 2 << 2;
         QTest::newRow("count only, no records") << countOnly(4) << code(FareFileCode::ShortFile) << 4 << 0;
         QTest::newRow("count above records") << fareFile(3, 5) << code(FareFileCode::ShortFile) << 5 << 3;
-        QTest::newRow("last record cut in its data") << fareFile(3).chopped(1) << code(FareFileCode::ShortFile) << 3 << 2;
+        QTest::newRow("last record cut in its data")
+            << fareFile(3).chopped(1) << code(FareFileCode::ShortFile) << 3 << 2;
         QByteArray longName = fareFile(1, 2);
         putInt16(longName, 30000); // name length running past the end
         longName += QByteArray(400, 'x');
@@ -117,7 +135,8 @@ private slots:
         QByteArray cutLength = fareFile(1, 2) + QByteArray(1, '\x01');
         QTest::newRow("name length itself cut") << cutLength << code(FareFileCode::ShortFile) << 2 << 1;
         QTest::newRow("302 records") << fareFile(302) << code(FareFileCode::TooManyRecords) << 302 << 302;
-        QTest::newRow("count 32767, nothing there") << countOnly(32767) << code(FareFileCode::TooManyRecords) << 32767 << 0;
+        QTest::newRow("count 32767, nothing there")
+            << countOnly(32767) << code(FareFileCode::TooManyRecords) << 32767 << 0;
     }
     void readerOnBytes() {
         QFETCH(QByteArray, bytes);
@@ -204,14 +223,16 @@ private slots:
         if (column == 1)
             QCOMPARE(r.Chimei, value.toString());
         else
-            QCOMPARE(column == 2 ? r.SeiriNum : r.dataAt(column - 2), int16_t(value.toString().trimmed().toInt()));
+            QCOMPARE(column == 2 ? r.SeiriNum : r.dataAt(column - 2),
+                     int16_t(value.toString().trimmed().toInt()));
     }
 
     void startSections_data() {
         QTest::addColumn<int>("records");
         QTest::addColumn<int>("section");
         QTest::addColumn<bool>("accepted");
-        for (int s = 1; s <= 6; ++s) QTest::addRow("5 records, section %d", s) << 5 << s << (s <= 4);
+        for (int s = 1; s <= 6; ++s)
+            QTest::addRow("5 records, section %d", s) << 5 << s << (s <= 4);
         QTest::newRow("1 record, section 1") << 1 << 1 << false;
         QTest::newRow("301 records, section 300") << 301 << 300 << true;
     }
@@ -231,7 +252,9 @@ private slots:
             return;
         }
         QCOMPARE(m.seen.size(), 1);
-        QCOMPARE(m.seen[0].prompt, QStringLiteral("指定した区間はデータの数よりも多いです...\r\n  解決法：正しい区間を入力して下さい."));
+        QCOMPARE(m.seen[0].prompt,
+                 QStringLiteral(
+                     "指定した区間はデータの数よりも多いです...\r\n  解決法：正しい区間を入力して下さい."));
         QCOMPARE(m.seen[0].icon, MsgIcon::None);
         QCOMPARE(m.seen[0].buttons, MsgButtons::Ok);
         QVERIFY(m.seen[0].title.isEmpty()); // the application's title
@@ -244,12 +267,14 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<int>("section");
         QTest::addColumn<QString>("message");
-        const QString section = QStringLiteral("指定した区間はデータの数よりも多いです...\r\n  解決法：正しい区間を入力して下さい.");
+        const QString section = QStringLiteral(
+            "指定した区間はデータの数よりも多いです...\r\n  解決法：正しい区間を入力して下さい.");
         QTest::newRow("empty file") << QByteArray() << 1 << faretext::kZeroRecords;
         QTest::newRow("count 0") << countOnly(0) << 1 << faretext::kZeroRecords;
         QTest::newRow("negative count") << fareFile(3, -2) << 1 << section;
         QTest::newRow("302 records") << fareFile(302) << 1 << rterr::description(rterr::kIndexOutOfRange);
-        QTest::newRow("count 302, short") << fareFile(10, 302) << 5 << rterr::description(rterr::kIndexOutOfRange);
+        QTest::newRow("count 302, short")
+            << fareFile(10, 302) << 5 << rterr::description(rterr::kIndexOutOfRange);
     }
     void refusals() {
         QFETCH(QByteArray, bytes);
@@ -272,13 +297,14 @@ private slots:
         auto io = std::make_unique<DataIo>();
         Messages m;
         QVERIFY(io->LoadFareFile(nullptr, write("a.hy3", fareFile(10)), 1));
-        QVERIFY(io->LoadFareFile(nullptr, write("b.hy3", countOnly(3) + record("A", 1, 0) + record("B", 2, 0) +
-                                                             record("C", 3, 0)),
-                                 2));
+        QVERIFY(io->LoadFareFile(
+            nullptr, write("b.hy3", countOnly(3) + record("A", 1, 0) + record("B", 2, 0) + record("C", 3, 0)),
+            2));
         QCOMPARE(io->StopCount, int16_t(3));
         QCOMPARE(io->CurrentStop, int16_t(2));
         QCOMPARE(io->row(3).Chimei, QStringLiteral("C"));
-        for (int r = 4; r <= kFareRows; ++r) QVERIFY2(io->row(r).isEmpty(), qPrintable(QString::number(r)));
+        for (int r = 4; r <= kFareRows; ++r)
+            QVERIFY2(io->row(r).isEmpty(), qPrintable(QString::number(r)));
         QVERIFY(m.seen.isEmpty());
     }
 
@@ -290,7 +316,8 @@ private slots:
         QVERIFY(m.seen.isEmpty());
         QCOMPARE(io->StopCount, int16_t(8));
         QCOMPARE(io->row(5).Chimei, QStringLiteral("停留所5"));
-        for (int r = 6; r <= 10; ++r) QVERIFY(io->row(r).isEmpty());
+        for (int r = 6; r <= 10; ++r)
+            QVERIFY(io->row(r).isEmpty());
     }
 
     void missingFileIsReportedNotCreated() {

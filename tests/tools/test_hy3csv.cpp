@@ -14,7 +14,9 @@ Q_DECLARE_METATYPE(CsvEncoding)
 
 namespace {
 
-QByteArray sjis(const char* utf8) { return cp932::encode(QString::fromUtf8(utf8)); }
+QByteArray sjis(const char* utf8) {
+    return cp932::encode(QString::fromUtf8(utf8));
+}
 
 QByteArray readSample(const QString& name) {
     QFile f(QStringLiteral(FB_SOURCE_DIR "/samples/routes/") + name);
@@ -33,7 +35,8 @@ StopRow stop(const QString& name, int seiri, std::initializer_list<int> data) {
     r.Chimei = name;
     r.SeiriNum = int16_t(seiri);
     int k = 0;
-    for (int v : data) r.Data[size_t(k++)] = int16_t(v);
+    for (int v : data)
+        r.Data[size_t(k++)] = int16_t(v);
     return r;
 }
 
@@ -42,17 +45,21 @@ StopRow stop(const QString& name, int seiri, std::initializer_list<int> data) {
 class TestHy3Csv : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void encodingDetected_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<bool>("ok");
         QTest::addColumn<int>("encoding");
         const QByteArray text = QByteArray("駅前,1\r\n");
         QTest::newRow("UTF-8") << text << true << int(CsvEncoding::Utf8);
-        QTest::newRow("UTF-8 with BOM") << QByteArray("\xEF\xBB\xBF") + text << true << int(CsvEncoding::Utf8Bom);
+        QTest::newRow("UTF-8 with BOM")
+            << QByteArray("\xEF\xBB\xBF") + text << true << int(CsvEncoding::Utf8Bom);
         QTest::newRow("Shift-JIS") << sjis("駅前,1\r\nﾊﾞｽ,2\r\n") << true << int(CsvEncoding::ShiftJis);
         QTest::newRow("ASCII") << QByteArray("A,1\n") << true << int(CsvEncoding::Utf8);
-        QTest::newRow("UTF-16") << QByteArray("\xFF\xFE" "A\0,\0", 6) << false << -1;
+        QTest::newRow("UTF-16") << QByteArray("\xFF\xFE"
+                                              "A\0,\0",
+                                              6)
+                                << false << -1;
         QTest::newRow("neither") << QByteArray("A,1\n\x82\n") << false << -1;
         QTest::newRow("BOM, then not UTF-8") << QByteArray("\xEF\xBB\xBF\x82\xA0") << false << -1;
     }
@@ -70,17 +77,28 @@ private slots:
     void csvParsing_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("rows"); // fields joined by "|", rows by "/"; "ERROR" for a refusal
-        QTest::newRow("plain, CR LF") << "a,b\r\nc,d\r\n" << "a|b/c|d";
-        QTest::newRow("LF and CR line ends") << "a\nb\rc" << "a/b/c";
-        QTest::newRow("comma and quote in quotes") << "\"x, \"\"y\"\"\",1" << "x, \"y\"|1";
-        QTest::newRow("line break in quotes") << "\"a\r\nb\",1\r\nc,2" << "a\r\nb|1/c|2";
-        QTest::newRow("blanks before a quote") << "a,  \"b\" ,c" << "a|b|c";
-        QTest::newRow("blanks kept unquoted") << " a ,b" << " a |b";
-        QTest::newRow("empty fields") << ",,\r\n" << "||";
-        QTest::newRow("quoted empty last") << "a,\"\"" << "a|";
-        QTest::newRow("blank line") << "a\r\n\r\nb" << "a//b";
-        QTest::newRow("unterminated quote") << "a,\"b\r\nc" << "ERROR";
-        QTest::newRow("text after closing quote") << "\"a\"b,c" << "ERROR";
+        QTest::newRow("plain, CR LF") << "a,b\r\nc,d\r\n"
+                                      << "a|b/c|d";
+        QTest::newRow("LF and CR line ends") << "a\nb\rc"
+                                             << "a/b/c";
+        QTest::newRow("comma and quote in quotes") << "\"x, \"\"y\"\"\",1"
+                                                   << "x, \"y\"|1";
+        QTest::newRow("line break in quotes") << "\"a\r\nb\",1\r\nc,2"
+                                              << "a\r\nb|1/c|2";
+        QTest::newRow("blanks before a quote") << "a,  \"b\" ,c"
+                                               << "a|b|c";
+        QTest::newRow("blanks kept unquoted") << " a ,b"
+                                              << " a |b";
+        QTest::newRow("empty fields") << ",,\r\n"
+                                      << "||";
+        QTest::newRow("quoted empty last") << "a,\"\""
+                                           << "a|";
+        QTest::newRow("blank line") << "a\r\n\r\nb"
+                                    << "a//b";
+        QTest::newRow("unterminated quote") << "a,\"b\r\nc"
+                                            << "ERROR";
+        QTest::newRow("text after closing quote") << "\"a\"b,c"
+                                                  << "ERROR";
     }
     void csvParsing() {
         QFETCH(QString, text);
@@ -95,15 +113,17 @@ private slots:
         }
         QVERIFY2(ok, qPrintable(error));
         QStringList got;
-        for (const hy3::CsvRow& r : parsed) got << r.fields.join(u'|');
+        for (const hy3::CsvRow& r : parsed)
+            got << r.fields.join(u'|');
         QCOMPARE(got.join(u'/'), rows);
     }
 
     // Awkward stops survive CSV → .hy3 → CSV and .hy3 → CSV → .hy3 unchanged, in every encoding.
     void roundTrip_data() {
         QTest::addColumn<CsvEncoding>("encoding");
-        for (auto [name, e] : {std::pair{"UTF-8", CsvEncoding::Utf8}, std::pair{"UTF-8 BOM", CsvEncoding::Utf8Bom},
-                               std::pair{"Shift-JIS", CsvEncoding::ShiftJis}})
+        for (auto [name, e] :
+             {std::pair{"UTF-8", CsvEncoding::Utf8}, std::pair{"UTF-8 BOM", CsvEncoding::Utf8Bom},
+              std::pair{"Shift-JIS", CsvEncoding::ShiftJis}})
             QTest::newRow(name) << e;
     }
     void roundTrip() {
@@ -152,21 +172,26 @@ private slots:
         QTest::addColumn<QByteArray>("csv");
         QTest::addColumn<QString>("error"); // the start of the message; empty when accepted
         QTest::addColumn<int>("stops");
-        QTest::newRow("heading row") << QByteArray("名前,整理券,運賃1\r\n駅前,1,0\r\n市役所前,2,170\r\n") << "" << 2;
+        QTest::newRow("heading row") << QByteArray("名前,整理券,運賃1\r\n駅前,1,0\r\n市役所前,2,170\r\n")
+                                     << "" << 2;
         QTest::newRow("no heading, short rows") << QByteArray("駅前\r\n市役所前,2\r\n") << "" << 2;
-        QTest::newRow("spreadsheet padding") << QByteArray("駅前,1,,,\r\n市役所前,2,170,,\r\n,,,\r\n\r\n") << "" << 2;
+        QTest::newRow("spreadsheet padding")
+            << QByteArray("駅前,1,,,\r\n市役所前,2,170,,\r\n,,,\r\n\r\n") << "" << 2;
         QTest::newRow("empty value is 0") << QByteArray("駅前,1,,5\r\nB,2\r\n") << "" << 2;
         QTest::newRow("Shift-JIS") << sjis("ﾊﾞｽ停,1\r\n駅前,2,170\r\n") << "" << 2;
-        QTest::newRow("not a number") << QByteArray("駅前,1\r\n市役所前,2,百七十\r\n") << "line 2, column 3" << 0;
+        QTest::newRow("not a number")
+            << QByteArray("駅前,1\r\n市役所前,2,百七十\r\n") << "line 2, column 3" << 0;
         QTest::newRow("too large") << QByteArray("駅前,1\r\n市役所前,2,40000\r\n") << "line 2, column 3" << 0;
         QTest::newRow("bad ticket number") << QByteArray("駅前,1\r\nB,x\r\n") << "line 2, column 2" << 0;
         QTest::newRow("blank row between stops") << QByteArray("駅前,1\r\n\r\nB,2\r\n") << "line 2:" << 0;
         QTest::newRow("not Shift-JIS") << QByteArray("駅前,1\r\nバス🚌,2\r\n") << "line 2:" << 0;
         QByteArray wide = "A,1";
-        for (int k = 0; k < 151; ++k) wide += ",1";
+        for (int k = 0; k < 151; ++k)
+            wide += ",1";
         QTest::newRow("151 values") << wide << "line 1: 153 fields" << 0;
         QByteArray many;
-        for (int i = 1; i <= 302; ++i) many += "S" + QByteArray::number(i) + "," + QByteArray::number(i) + "\n";
+        for (int i = 1; i <= 302; ++i)
+            many += "S" + QByteArray::number(i) + "," + QByteArray::number(i) + "\n";
         QTest::newRow("302 stops") << many << "302 stops" << 0;
         QTest::newRow("empty file") << QByteArray() << "the file holds no stops" << 0;
         QTest::newRow("unterminated quote") << QByteArray("\"駅前,1\r\n") << "line 1:" << 0;
@@ -185,7 +210,8 @@ private slots:
 
     void triangleFares() {
         // Fares from each stop to each later stop; the name on the diagonal, as published.
-        const hy3::Stops s = hy3::stopsFromTriangle("駅前\r\n170,市役所前,,\r\n200,170,中央町,\r\n230,200,170,北口\r\n");
+        const hy3::Stops s =
+            hy3::stopsFromTriangle("駅前\r\n170,市役所前,,\r\n200,170,中央町,\r\n230,200,170,北口\r\n");
         QVERIFY2(s.error.isEmpty(), qPrintable(s.error));
         QCOMPARE(int(s.rows.size()), 4);
         const StopRow& at4 = s.rows[3];
@@ -196,7 +222,8 @@ private slots:
         QCOMPARE(at4.dataAt(4), int16_t(0)); // issued here: nothing due here
         const StopRow& at2 = s.rows[1];
         QCOMPARE(at2.dataAt(1), int16_t(170));
-        for (int t = 2; t <= kDataColumns; ++t) QCOMPARE(at2.dataAt(t), int16_t(0)); // not yet issued
+        for (int t = 2; t <= kDataColumns; ++t)
+            QCOMPARE(at2.dataAt(t), int16_t(0)); // not yet issued
         QCOMPARE(s.rows[0].dataAt(1), int16_t(0));
     }
 
@@ -204,14 +231,17 @@ private slots:
         QTest::addColumn<QByteArray>("csv");
         QTest::addColumn<QString>("error");
         QTest::newRow("a fare too few") << QByteArray("A\r\nB\r\n") << "line 2: stop 2 needs 1 fares";
-        QTest::newRow("a fare too many") << QByteArray("A\r\n170,180,B\r\n") << "line 2: stop 2 needs 1 fares";
+        QTest::newRow("a fare too many")
+            << QByteArray("A\r\n170,180,B\r\n") << "line 2: stop 2 needs 1 fares";
         QTest::newRow("missing name") << QByteArray("A\r\n170,\r\n") << "line 2: stop 2 needs 1 fares";
         QTest::newRow("empty fare") << QByteArray("A\r\n170,B\r\n,170,C\r\n") << "line 3, column 1: the fare";
-        QTest::newRow("fare not a number") << QByteArray("A\r\n1７0,B\r\n") << "line 2, column 1 (fare from stop 1)";
+        QTest::newRow("fare not a number")
+            << QByteArray("A\r\n1７0,B\r\n") << "line 2, column 1 (fare from stop 1)";
         QTest::newRow("blank row") << QByteArray("A\r\n\r\n170,B\r\n") << "line 2: stop 2";
         QByteArray many;
         for (int r = 1; r <= 152; ++r) {
-            for (int t = 1; t < r; ++t) many += "100,";
+            for (int t = 1; t < r; ++t)
+                many += "100,";
             many += "S" + QByteArray::number(r) + "\n";
         }
         QTest::newRow("152 stops") << many << "152 stops";
@@ -227,7 +257,8 @@ private slots:
 
     void exportRefusesWhatItCannotGiveBack() {
         const QByteArray good = hy3::fareFileFromStops({stop("A", 1, {}), stop("B", 2, {170})}).bytes;
-        QVERIFY(hy3::csvFromFareFile(good.chopped(1), CsvEncoding::Utf8).error.startsWith("the file ends after 1 of its 2"));
+        QVERIFY(hy3::csvFromFareFile(good.chopped(1), CsvEncoding::Utf8)
+                    .error.startsWith("the file ends after 1 of its 2"));
         QVERIFY(!hy3::csvFromFareFile(QByteArray(), CsvEncoding::Utf8).error.isEmpty());
         // A name byte that is not Shift-JIS would come back as a different byte.
         QByteArray bad = good;
@@ -252,10 +283,11 @@ private slots:
         QTest::addColumn<bool>("problems");
         const QByteArray two = hy3::fareFileFromStops({stop("A", 1, {}), stop("B", 2, {170})}).bytes;
         QTest::newRow("good") << two << "start sections accepted: 1 to 1" << false;
-        QTest::newRow("one stop") << hy3::fareFileFromStops({stop("A", 1, {})}).bytes << "start sections accepted: none"
-                                  << true;
-        QTest::newRow("short") << two.chopped(2) << "short: the file ends after 1 of its 2 records; the program reads stops 2 to 2"
-                               << true;
+        QTest::newRow("one stop") << hy3::fareFileFromStops({stop("A", 1, {})}).bytes
+                                  << "start sections accepted: none" << true;
+        QTest::newRow("short")
+            << two.chopped(2)
+            << "short: the file ends after 1 of its 2 records; the program reads stops 2 to 2" << true;
         QTest::newRow("empty") << QByteArray() << "refused: no records" << true;
         QByteArray negative;
         putInt16(negative, -5);
@@ -266,7 +298,8 @@ private slots:
         QByteArray badName = two;
         badName[4] = '\xFF';
         QTest::newRow("bad name") << badName << "name of stop 1: not valid Shift-JIS" << true;
-        QTest::newRow("trailing bytes") << two + "zz" << "note: 2 bytes after the last record" << false;
+        QTest::newRow("trailing bytes") << two + "zz"
+                                        << "note: 2 bytes after the last record" << false;
     }
     void checkReports() {
         QFETCH(QByteArray, hy3);

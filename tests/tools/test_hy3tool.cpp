@@ -20,11 +20,14 @@ Run hy3tool(const QStringList& args) {
     QProcess p;
     p.start(QStringLiteral(HY3TOOL), args);
     if (!p.waitForFinished(60000)) qFatal("hy3tool did not finish");
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromLocal8Bit(p.readAllStandardOutput()),
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromLocal8Bit(p.readAllStandardOutput()),
             QString::fromLocal8Bit(p.readAllStandardError())};
 }
 
-QString sample(const char* name) { return QStringLiteral(FB_SOURCE_DIR "/samples/routes/") + QLatin1String(name); }
+QString sample(const char* name) {
+    return QStringLiteral(FB_SOURCE_DIR "/samples/routes/") + QLatin1String(name);
+}
 
 QByteArray contents(const QString& path) {
     QFile f(path);
@@ -45,7 +48,7 @@ class TestHy3Tool : public QObject {
     QTemporaryDir m_dir;
     QString path(const char* name) const { return m_dir.filePath(QLatin1String(name)); }
 
-private slots:
+  private slots:
     void samplesRebuiltByTheTool() {
         Run r = hy3tool({"import-triangle", sample("123-fares-triangle.csv"), path("123.hy3")});
         QCOMPARE(r.exit, 0);
@@ -80,7 +83,8 @@ private slots:
         QCOMPARE(r.exit, 1);
         QVERIFY2(r.err.contains("bad.csv: line 2, column 3"), qPrintable(r.err));
         QCOMPARE(contents(out), QByteArray("old contents"));
-        QCOMPARE(QDir(m_dir.filePath("keep")).entryList(QDir::Files | QDir::Hidden), QStringList{"route.hy3"});
+        QCOMPARE(QDir(m_dir.filePath("keep")).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{"route.hy3"});
     }
 
     void failures_data() {
@@ -93,9 +97,11 @@ private slots:
         QTest::newRow("missing input") << QStringList{"check", "/nonexistent/1.hy3"} << 2 << "cannot be read";
         QTest::newRow("input is a folder") << QStringList{"check", "/"} << 2 << "is a folder";
         QTest::newRow("output folder missing")
-            << QStringList{"import", sample("7-stops.csv"), "/nonexistent/dir/7.hy3"} << 2 << "cannot be written";
+            << QStringList{"import", sample("7-stops.csv"), "/nonexistent/dir/7.hy3"} << 2
+            << "cannot be written";
         QTest::newRow("triangle given to import")
-            << QStringList{"import", sample("123-fares-triangle.csv"), "/nonexistent/x.hy3"} << 1 << "line 2, column 2";
+            << QStringList{"import", sample("123-fares-triangle.csv"), "/nonexistent/x.hy3"} << 1
+            << "line 2, column 2";
     }
     void failures() {
         QFETCH(QStringList, args);
