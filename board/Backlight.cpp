@@ -65,8 +65,11 @@ bool FileExists(const QString& path) {
 PanelPicture loadPanelPicture(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return failed(rterr::fromFileError(file.error(), path));
+    return readPanelPicture(file);
+}
 
-    QImageReader reader(&file);
+PanelPicture readPanelPicture(QIODevice& device) {
+    QImageReader reader(&device);
     reader.setDecideFormatFromContent(true);
     if (!isPanelFormat(reader.format())) return failed(rterr::kInvalidPicture);
     const QSize size = reader.size();

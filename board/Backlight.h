@@ -10,6 +10,7 @@
 #include <cstdint>
 
 class Form1;
+class QIODevice;
 class QWidget;
 
 constexpr int kBacklightModeCount = 3;
@@ -46,6 +47,8 @@ struct PanelPicture {
 // Reads a bitmap, GIF, JPEG or PNG picture, told apart by content rather than by the name's extension.
 // Any other content is 481; a file that cannot be opened 53, 75 or 76; a device failure 57.
 PanelPicture loadPanelPicture(const QString& path);
+// The same from an open device.
+PanelPicture readPanelPicture(QIODevice& device);
 
 // The text of the message that reports a failed backlight change with error `code`.
 QString backlightErrorText(int code);
