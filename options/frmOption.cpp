@@ -4,9 +4,12 @@
 #include "board/SeirikenLabels.h"
 #include "companion/companion.h"
 #include "companion/cp932.h"
+#include "companion/messagebox.h"
 #include "companion/platform.h"
 #include "digit/M_Degit.h"
 #include "options/wrapbuttons.h"
+#include "preview/SeirikenBridge.h"
+#include "preview/SeirikenPreview.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -148,6 +151,9 @@ const QString chooseDate = QStringLiteral("日付選択...");
 const QString folderTitle = QStringLiteral("フォルダーを選択してください");
 const QString soundTitle = QStringLiteral("サウンドの選択");
 const QString pictureTitle = QStringLiteral("パネル画像の選択");
+const QString pluginTitle = QStringLiteral("プラグインの選択");
+const QString pluginError = QStringLiteral("指定したファイルはプラグインでないか、内容が不正です");
+const QString pluginErrorTitle = QStringLiteral("プラグインロードエラー");
 } // namespace text
 
 // Description/pattern pairs as the file dialog takes them: each ended by NUL, the list by a second NUL.
@@ -162,6 +168,11 @@ const QByteArray& soundFilter() {
     static const QByteArray filter = fileFilter(
         {QStringLiteral("Waveサウンド(*.wav)"), QStringLiteral("*.wav"), QStringLiteral("MP3サウンド(*.mp3)"),
          QStringLiteral("*.mp3"), QStringLiteral("MIDIシーケンス(*.mid)"), QStringLiteral("*.mid")});
+    return filter;
+}
+
+const QByteArray& pluginFilter() {
+    static const QByteArray filter = fileFilter({QStringLiteral("整理券プラグイン(*.4SP)"), QStringLiteral("*.4SP")});
     return filter;
 }
 
@@ -434,6 +445,17 @@ void frmOption::buildPages() {
 
     buildSoundPage();
     buildPreviewPage();
+
+    // Option buttons that belong together form a group of their own: sharing a frame with other buttons
+    // (the play-mode frames lie inside the sound groups) must not tie them to those.
+    const std::initializer_list<std::initializer_list<QRadioButton*>> groups = {
+        {u.Option3[0], u.Option3[1]}, {u.Option3[7], u.Option3[6]}, {u.Option3[3], u.Option3[2]},
+        {u.Option3[4], u.Option3[5]}, {u.Option6[0], u.Option6[1]}, {u.Option7[0], u.Option7[1]},
+        {u.Option2[0], u.Option2[1]}, {u.Option2[2], u.Option2[3]}, {u.Option4[0], u.Option4[1], u.Option4[2]}};
+    for (const auto& members : groups) {
+        auto* group = new QButtonGroup(this);
+        for (QRadioButton* b : members) group->addButton(b);
+    }
 }
 
 void frmOption::buildSoundPage() {
@@ -547,6 +569,9 @@ void frmOption::connectHandlers() {
         if (on) Option5_Click(id);
     });
     connect(u.Command7, &QPushButton::clicked, this, &frmOption::Command7_Click);
+    connect(u.Command1, &QPushButton::clicked, this, &frmOption::Command1_Click);
+    connect(u.Command11, &QPushButton::clicked, this, &frmOption::Command11_Click);
+    connect(u.chkUseSeiriPrev, &QCheckBox::stateChanged, this, &frmOption::chkUseSeiriPrev_Click);
 }
 
 // The loading steps, then the initial state of every control.
@@ -578,6 +603,7 @@ void frmOption::load() {
     for (QComboBox* c : u.Combo4)
         c->setEnabled(false);
     u.Check3[4]->setEnabled(false);
+    chkUseSeiriPrev_Click();
 
     for (int k : {0, 7, 3, 4})
         u.Option3[k]->setChecked(true);
@@ -760,6 +786,57 @@ void frmOption::Command7_Click() {
                                .arg(date.wYear)
                                .arg(date.wMonth, 2, 10, QChar(u'0'))
                                .arg(date.wDay, 2, 10, QChar(u'0')));
+}
+
+// --- page 5: ticket preview ---
+
+int32_t frmOption::SetPlgin(const QString& path) {
+    if (path.isEmpty()) return 0;
+    PlgInfo info;
+    if (KX4_GetPlgInfo(path, info) == 0) return 0;
+    KX4_SetPlgComment(path, m_ui->txtPlginComment);
+    m_ui->List1->clear();
+    m_ui->List1->addItems(plgInfoLines(info));
+    if (m_preview) m_preview->setPreviewSize(info.PrevWidth, info.PrevHeight);
+    if (info.CorpSwitch >= 1 && m_companies) KX4_SetCorpAddList(path, m_companies);
+    return 1;
+}
+
+void frmOption::Command1_Click() {
+    const QString path = Kx3FileDlg(this, 0, pluginFilter(), QString(), text::pluginTitle);
+    // The company list is emptied for the new plug-in; when the file is refused, the plug-in still in
+    // use keeps its companies and the one chosen.
+    QStringList companies;
+    int chosenCompany = -1;
+    if (m_companies) {
+        for (int i = 0; i < m_companies->count(); ++i)
+            companies << m_companies->itemText(i);
+        chosenCompany = m_companies->currentIndex();
+        m_companies->clear();
+    }
+    if (SetPlgin(path) != 0) {
+        m_ui->txtSeiriPlgDir->setText(path);
+        return;
+    }
+    if (m_companies) {
+        m_companies->addItems(companies);
+        m_companies->setCurrentIndex(chosenCompany);
+    }
+    MsgBox(this, {text::pluginError, text::pluginErrorTitle, MsgIcon::Critical, MsgButtons::Ok});
+}
+
+void frmOption::Command11_Click() {
+    m_ui->txtSeiriPlgDir->clear();
+    m_ui->List1->clear();
+    m_ui->txtPlginComment->setPlainText(QString());
+}
+
+void frmOption::chkUseSeiriPrev_Click() {
+    const bool inUse = m_ui->chkUseSeiriPrev->isChecked();
+    for (QGroupBox* frame : {m_ui->Frame10, m_ui->Frame7}) {
+        frame->setEnabled(inUse);
+        frame->setVisible(inUse);
+    }
 }
 
 void frmOption::closeEvent(QCloseEvent* event) {

@@ -62,6 +62,27 @@ CellColours coloursOf(const M_Degit* cell) {
 class TestFrmOption : public QObject {
     Q_OBJECT
   private slots:
+    // Every pair of option buttons is a group of its own: choosing one clears only its partner.
+    void optionGroupsAreIndependent() {
+        frmOption dlg;
+        struct Pair {
+            QRadioButton* a;
+            QRadioButton* b;
+        };
+        const Pair pairs[] = {{dlg.Option2(0), dlg.Option2(1)}, {dlg.Option2(2), dlg.Option2(3)},
+                              {dlg.Option6(0), dlg.Option6(1)}, {dlg.Option7(0), dlg.Option7(1)},
+                              {dlg.Option3(0), dlg.Option3(1)}, {dlg.Option3(7), dlg.Option3(6)},
+                              {dlg.Option3(3), dlg.Option3(2)}, {dlg.Option3(4), dlg.Option3(5)}};
+        for (const Pair& p : pairs) {
+            p.a->setChecked(true);
+            p.b->click();
+            QVERIFY(p.b->isChecked());
+            QVERIFY(!p.a->isChecked());
+        }
+        // Each choice above stands beside the others.
+        for (const Pair& p : pairs) QVERIFY(p.b->isChecked());
+    }
+
     void cleanup() { setDialogScript(nullptr); }
 
     void pagesComeToTheFront() {
@@ -354,6 +375,7 @@ class TestFrmOption : public QObject {
             return result;
         };
         frmOption dlg;
+        dlg.chkUseSeiriPrev()->setChecked(true); // the date group is usable only while the preview is
         const QString today = dlg.Label10()->text();
         dlg.Command7()->click();
         QCOMPARE(dlg.Label10()->text(), today);
