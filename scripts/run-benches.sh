@@ -4,7 +4,7 @@ set -euo pipefail
 build=${1:-build}
 shopt -s nullglob
 for bin in "$build"/bench/bench_*; do
-  [ -x "$bin" ] || continue
+  [ -f "$bin" ] && [ -x "$bin" ] || continue
   echo "== $(basename "$bin")"
   QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$bin"
 done

@@ -8,7 +8,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 shopt -s nullglob
 found=0
 for bin in "$build"/fuzz/fuzz_*; do
-  [ -x "$bin" ] || continue
+  [ -f "$bin" ] && [ -x "$bin" ] || continue
   found=1
   name=$(basename "$bin")
   work=$(mktemp -d)
