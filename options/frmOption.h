@@ -28,6 +28,7 @@ class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
+class SeirikenPreview;
 
 class frmOption : public QDialog {
     Q_OBJECT
@@ -58,6 +59,13 @@ class frmOption : public QDialog {
     using BacklightHandler = std::function<void(int16_t mode)>;
     void setBacklightHandler(BacklightHandler handler) { m_backlightHandler = std::move(handler); }
 
+    // The control panel's ticket preview and company list, which SetPlgin sizes and fills and the
+    // plug-in chooser clears.
+    void setPreviewTarget(SeirikenPreview* preview, QComboBox* companies) {
+        m_preview = preview;
+        m_companies = companies;
+    }
+
     // --- the settings file ---
     // Copies the controls into blocks 1 to 6 of the record; changes nothing on screen.
     void GetOptionInfo(SettingsRecord& record) const;
@@ -71,6 +79,9 @@ class frmOption : public QDialog {
     void AddComboItem();                   // fills Combo2 with the twelve label styles, selects position 0
     QString GetPathString();               // the folder chosen in the folder dialog, "" when cancelled
     void GetBtnColor(ColorButton* objBtn); // lets the user change the button's colour
+    // Loads the ticket plug-in at `path` and describes it on page 5: the comment, the list of what it
+    // prints, the preview's size and the company list. Non-zero on success; 0 changes nothing.
+    int32_t SetPlgin(const QString& path);
 
     // --- the window ---
     QPushButton* Option1(int i) const; // page buttons 0..5 (push-style option buttons)
@@ -156,6 +167,9 @@ class frmOption : public QDialog {
     void cmdSelectSound_Click(int index);
     void Option5_Click(int index);
     void Command7_Click();
+    void Command1_Click();
+    void Command11_Click();
+    void chkUseSeiriPrev_Click();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -173,6 +187,8 @@ class frmOption : public QDialog {
     Form1* m_board = nullptr;
     BacklightModeSource m_backlightMode;
     BacklightHandler m_backlightHandler;
+    SeirikenPreview* m_preview = nullptr;
+    QComboBox* m_companies = nullptr;
     FolderOpener m_openFolder;
     std::array<int32_t, kCustomColorCount> m_customColors{};
     Ui* m_ui = nullptr;

@@ -226,5 +226,9 @@ int frmOption::SetOptionInfo(const SettingsRecord& r) {
     in.option(Option4(1), v.heldDate);
     in.option(Option4(2), v.fixedDate);
     in.label(Label10(), v.fixedDateText);
-    return in.failure;
+    if (in.failure) return in.failure;
+
+    // 10. the restored plug-in described again; one that no longer loads is passed over in silence
+    SetPlgin(txtSeiriPlgDir()->text());
+    return 0;
 }
