@@ -18,6 +18,7 @@ Application::Application(QObject* parent)
     m_panel->setFareData(&m_fares);
     m_panel->setQuitHandler([this] { quit(); });
     m_board->setControlPanel(m_panel.get());
+    m_options->setPreviewTarget(m_panel->picSeirikenPrev(), m_panel->Combo1());
     m_options->setBacklightModeSource([panel = m_panel.get()] { return panel->backlightMode(); });
 }
 

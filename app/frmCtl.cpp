@@ -229,6 +229,7 @@ frmCtl::frmCtl(QWidget* parent) : QWidget(parent), m_ui(new Ui) {
     m_ui->slimScroll->setParent(this);
     buildRouteEntry();
     buildRightSide();
+    buildPreviewArea();
     connectHandlers();
 }
 

@@ -6,6 +6,7 @@
 
 #include "app/routeentry.h"
 
+#include <QDateTime>
 #include <QWidget>
 #include <array>
 #include <cstdint>
@@ -17,10 +18,12 @@ class Form1;
 class PanelFrame;
 class QButtonGroup;
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QListWidget;
 class QPushButton;
 class QScrollBar;
+class SeirikenPreview;
 class frmOption;
 struct ControlPanelRecord;
 
@@ -51,6 +54,10 @@ class frmCtl : public QWidget {
     // Whether the speech engine exists: the tape group is enabled again after display clear only then.
     void setTapeAvailable(bool available) { m_tapeAvailable = available; }
 
+    // The clock that dates the held date and the ticket (the system's); tests set their own.
+    using Clock = std::function<QDateTime()>;
+    void setClock(Clock clock) { m_clock = std::move(clock); }
+
     // Once the application has ended, a handler waiting in a pause returns without doing anything more.
     void setEnded() { m_ended = true; }
 
@@ -78,6 +85,9 @@ class frmCtl : public QWidget {
     QPushButton* Command4() const;     // "設定..."
     QPushButton* Command8() const;     // "ﾊﾞｰｼﾞｮﾝ"
     QPushButton* Check4() const;       // ">>" ticket preview (push-button check box)
+    QLabel* Label4() const { return m_Label4; } // "整理券プレビュー"
+    SeirikenPreview* picSeirikenPrev() const { return m_picSeirikenPrev; }
+    QComboBox* Combo1() const { return m_Combo1; } // the plug-in's company names
 
     // --- state ---
     int16_t KeyTarget() const { return m_keyTarget; }
@@ -113,6 +123,7 @@ class frmCtl : public QWidget {
     void HScroll1_Change(int index);
     void Command4_Click();
     void Command8_Click();
+    void Check4_Click();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -130,6 +141,9 @@ class frmCtl : public QWidget {
     void stepTo(int16_t stop);
     void playSteppingSound(int16_t stop);
     void setRouteEntryMode(int16_t mode);
+    void buildPreviewArea();
+    void placeCompanyList();
+    void drawSeiriken(int16_t n);
 
     Ui* m_ui = nullptr;
     Form1* m_board = nullptr;
@@ -152,4 +166,8 @@ class frmCtl : public QWidget {
     QString m_heldDate;
     QString m_routeFile;
     QString m_ticketDate;
+    Clock m_clock = [] { return QDateTime::currentDateTime(); };
+    QLabel* m_Label4 = nullptr;
+    SeirikenPreview* m_picSeirikenPrev = nullptr;
+    QComboBox* m_Combo1 = nullptr;
 };

@@ -110,7 +110,7 @@ void frmCtl::Command1_Click(int index) {
     Check1()->setEnabled(true);
 
     const int policy = ticked(m_options->Option4(2)) ? 2 : ticked(m_options->Option4(1)) ? 1 : 0;
-    m_heldDate = routeentry::heldDate(policy, QDate::currentDate(), m_options->Label10()->text());
+    m_heldDate = routeentry::heldDate(policy, m_clock().date(), m_options->Label10()->text());
     DispData(m_fares->CurrentStop);
 }
 
@@ -139,11 +139,12 @@ void frmCtl::DispData(int16_t n) {
         if (M_Degit* cell = m_board->Degit(w.cell)) cell->setValue(w.value);
 
     if (ticked(m_options->Option4(0)))
-        m_ticketDate = routeentry::ticketDateText(QDate::currentDate());
+        m_ticketDate = routeentry::ticketDateText(m_clock().date());
     else if (ticked(m_options->Option4(1)))
         m_ticketDate = m_heldDate;
     else
         m_ticketDate = m_options->Label10()->text();
+    drawSeiriken(n);
 
     processPendingEvents();
 }

@@ -24,6 +24,7 @@ void SeirikenPreview::setPreviewSize(int width, int height) {
     setFixedSize(width, height);
     makeImage();
     update();
+    emit previewSizeChanged();
 }
 
 void SeirikenPreview::makeImage() {

@@ -27,6 +27,10 @@ class SeirikenPreview : public QWidget {
     QMenu* MnuHide() const { return m_menu; }
     QAction* MnuHideCopy() const { return m_copy; }
 
+  signals:
+    // The panel took a new size (a plug-in was chosen).
+    void previewSizeChanged();
+
   public slots:
     // Empties the clipboard and puts the ticket on it as a picture.
     void MnuHideCopy_Click();
