@@ -4,6 +4,7 @@
 #include "companion/platform.h"
 #include "companion/propertybag.h"
 #include "digit/M_Degit.h"
+#include "strip/ChimeiCtl_B.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -24,6 +25,8 @@ constexpr QRect kHiddenCellTwips(2100, 30, 780, 300);
 constexpr QRect kHiddenLabelTwips(1185, 45, 780, 240);
 constexpr std::array<QPoint, 2> kClockTopLeftTwips{QPoint(5445, 30), QPoint(5850, 30)};
 constexpr QSize kClockSizeTwips(390, 300);
+// The stop-name strip, left of the panel's caption column (its left edge lies off the window).
+constexpr QRect kStripTwips(-210, 360, 525, 2880);
 
 QRect pixels(const QRect& twips) {
     return panel::twipsRect(twips.left(), twips.top(), twips.size());
@@ -40,6 +43,14 @@ PropertyBag fareCellDesign() {
 PropertyBag clockCellDesign() {
     PropertyBag bag;
     bag.WriteProperty(QStringLiteral("keta"), QVariant::fromValue<int16_t>(2));
+    return bag;
+}
+
+// The strip as the board's layout keeps it: orange dots on the grey ground, a flat viewport.
+PropertyBag stripDesign() {
+    PropertyBag bag;
+    bag.WriteProperty(QStringLiteral("ForeColor"), 0x80C0FF, int(ChimeiCtl_B::kDefaultForeColor));
+    bag.WriteProperty(QStringLiteral("Appearance"), 0, int(ChimeiCtl_B::kDefaultAppearance));
     return bag;
 }
 
@@ -67,6 +78,7 @@ Form1::Form1(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindow
     createLabels();
     createCells();
     createClock();
+    createStrip();
 
     m_timer = new QTimer(this);
     m_timer->setInterval(kClockInterval);
@@ -119,6 +131,14 @@ void Form1::createClock() {
         cell->hide();
         m_clock[i] = cell;
     }
+}
+
+void Form1::createStrip() {
+    m_chimei = new ChimeiCtl_B(this);
+    m_chimei->setObjectName(QStringLiteral("ChimeiCtl"));
+    m_chimei->ReadProperties(stripDesign());
+    m_chimei->setGeometry(pixels(kStripTwips));
+    m_chimei->hide();
 }
 
 M_Degit* Form1::Degit(int index) const {

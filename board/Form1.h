@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 
+class ChimeiCtl_B;
 class M_Degit;
 
 class Form1 : public QWidget {
@@ -39,6 +40,8 @@ public:
     M_Degit* TimeDegit(int index) const;
     // The clock timer: 1000 ms, stopped until the control panel starts it.
     QTimer* Timer1() const { return m_timer; }
+    // The stop-name strip. Nothing on this board shows it, yet it receives and draws every stop name.
+    ChimeiCtl_B* ChimeiCtl() const { return m_chimei; }
     // Built-in panel pictures for the backlight modes OFF, ON1 and ON2 (this board has one picture for
     // all three). An index outside 0..2 gives a null picture.
     const QPixmap& imgRes(int index) const;
@@ -81,11 +84,13 @@ private:
     void createLabels();
     void createCells();
     void createClock();
+    void createStrip();
     void spreadDegitSettings(int index);
 
     std::array<QLabel*, kCellCount + 1> m_labels{};
     std::array<M_Degit*, kCellCount + 1> m_cells{};
     std::array<M_Degit*, 2> m_clock{};
+    ChimeiCtl_B* m_chimei = nullptr;
     std::array<QPixmap, 3> m_builtIn;
     QPixmap m_picture;
     QTimer* m_timer = nullptr;

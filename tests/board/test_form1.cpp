@@ -4,6 +4,7 @@
 #include "companion/dialogscript.h"
 #include "companion/platform.h"
 #include "digit/M_Degit.h"
+#include "strip/ChimeiCtl_B.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -120,6 +121,30 @@ private slots:
         QVERIFY(!b.Timer1()->isActive());
         QVERIFY(!b.Degit(61) && !b.Degit(-1) && !b.lblSeiriNum(61) && !b.TimeDegit(2));
         QVERIFY(b.imgRes(3).isNull());
+    }
+
+    // The strip sits at its place, hidden, with the board's stored design, and still draws what it is given.
+    void stopNameStripHiddenWithItsDesign() {
+        Form1& b = *m_board;
+        b.show();
+        ChimeiCtl_B* strip = b.ChimeiCtl();
+        QVERIFY(strip);
+        QCOMPARE(strip->parentWidget(), &b);
+        QCOMPARE(strip->geometry(), QRect(-14, 24, 35, 192));
+        QVERIFY(!strip->isVisible());
+        QCOMPARE(strip->BackColor(), 0x808080);
+        QCOMPARE(strip->ForeColor(), 0x80C0FF);
+        QCOMPARE(strip->Appearance(), int16_t(0));
+        QCOMPARE(strip->viewportSize(), QSize(36, 192)); // the stored border style does not resize it
+        QCOMPARE(strip->Speed(), int16_t(5));
+        QCOMPARE(strip->ScrollStartWait(), 1500);
+        QCOMPARE(strip->Mode(), int16_t(2));
+        QCOMPARE(strip->FontMode(), int16_t(0));
+        QCOMPARE(strip->FontBold(), false);
+
+        strip->SetChimei(QStringLiteral("駅前"));
+        const QRgb dot = platform::fromColorRef(0x80C0FF).rgb();
+        QVERIFY(countPixels(strip->canvasImage(), [dot](QRgb c) { return c == dot; }) > 50);
     }
 
     // Each cell covers its grey digit window with the same bevel margin on every side, and each label
