@@ -10,6 +10,7 @@
 #include "options/wrapbuttons.h"
 #include "preview/SeirikenBridge.h"
 #include "preview/SeirikenPreview.h"
+#include "strip/ChimeiCtl_B.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -669,6 +670,13 @@ void frmOption::SetProp() {
         paint(m_board->Degit(i));
     for (int i = 0; i < 2; ++i)
         paint(m_board->TimeDegit(i));
+
+    // 6. the stop-name strip; its new ground clears it until the next name
+    ChimeiCtl_B* strip = m_board->ChimeiCtl();
+    strip->setBackColor(u.Command9[0]->BackColor());
+    strip->setForeColor(u.Command9[1]->BackColor());
+    strip->setFontMode(int16_t(u.Combo3->currentIndex()));
+    strip->setFontBold(u.Check4->isChecked());
 }
 
 void frmOption::showPreviewColors() {

@@ -6,6 +6,7 @@
 #include "companion/runtimeerror.h"
 #include "digit/M_Degit.h"
 #include "options/frmOption.h"
+#include "strip/ChimeiCtl_B.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -113,7 +114,9 @@ bool mdlIniIo::restore() {
         clock->setBaseForeColor(d.baseForeColor);
         clock->setDegitForeColor(d.degitForeColor);
     }
-    if (m_stripColors) m_stripColors(m_record.stopName.backColor, m_record.stopName.dotColor);
+    ChimeiCtl_B* strip = m_board.ChimeiCtl();
+    strip->setBackColor(m_record.stopName.backColor);
+    strip->setForeColor(m_record.stopName.dotColor);
     m_options.CustomColors() = m_record.customColors;
 
     if (const int code = m_options.SetOptionInfo(m_record)) {

@@ -24,9 +24,6 @@ public:
 
     mdlIniIo(Form1& board, frmOption& options, ControlPanelLink panel);
 
-    // The stop-name strip's colours (block 4), applied at load step 6.
-    void setStripColors(std::function<void(int32_t back, int32_t fore)> apply) { m_stripColors = std::move(apply); }
-
     // Beside the executable by default; tests point it elsewhere.
     QString fileName() const { return m_fileName; }
     void setFileName(const QString& path) { m_fileName = path; }
@@ -45,7 +42,6 @@ private:
     Form1& m_board;
     frmOption& m_options;
     ControlPanelLink m_panel;
-    std::function<void(int32_t, int32_t)> m_stripColors;
     QString m_fileName;
     SettingsRecord m_record;
 };
