@@ -2,6 +2,7 @@
 
 #include "board/Form1.h"
 #include "board/SeirikenLabels.h"
+#include "board/SeirikenNumSet.h"
 #include "companion/companion.h"
 #include "companion/cp932.h"
 #include "companion/messagebox.h"
@@ -642,22 +643,19 @@ void frmOption::GetBtnColor(ColorButton* objBtn) {
 void frmOption::SetProp() {
     if (!m_board) return;
     const Ui& u = *m_ui;
+    // 1. labels shown or hidden
     const bool showLabels = u.Check1->checkState() != Qt::Unchecked;
     for (int i = 1; i <= kCellCount; ++i)
         m_board->lblSeiriNum(i)->setVisible(showLabels);
 
-    if (m_backlightMode) {
-        const int16_t mode = m_backlightMode();
-        const ColorButton* source = Command5(mode >= 0 && mode <= 2 ? mode : 0);
-        const QColor colour = platform::fromColorRef(source->BackColor());
-        for (int i = 1; i <= kCellCount; ++i) {
-            QLabel* l = m_board->lblSeiriNum(i);
-            QPalette pal = l->palette();
-            pal.setColor(QPalette::WindowText, colour);
-            l->setPalette(pal);
-        }
-    }
+    // 2. label texts in the chosen style
+    SeirikenNumSet(*m_board, int16_t(u.Combo2->currentIndex()), int16_t(u.Check2->checkState() == Qt::Unchecked ? 0 : 1));
 
+    // 3. label colour of the console's backlight mode
+    const int16_t mode = m_backlightMode ? m_backlightMode() : int16_t(0);
+    if (const ColorButton* source = Command5(mode)) setSeirikenLabelColor(*m_board, source->BackColor());
+
+    // 4, 5. cell colours
     const int32_t back = u.Command8[0]->BackColor();
     const int32_t unlit = u.Command8[1]->BackColor();
     const int32_t lit = u.Command8[2]->BackColor();
@@ -677,6 +675,21 @@ void frmOption::SetProp() {
     strip->setForeColor(u.Command9[1]->BackColor());
     strip->setFontMode(int16_t(u.Combo3->currentIndex()));
     strip->setFontBold(u.Check4->isChecked());
+
+    // 7. the panel picture the page now selects for the mode
+    if (m_backlightHandler) m_backlightHandler(mode);
+}
+
+BacklightSettings frmOption::backlightSettings() const {
+    BacklightSettings s;
+    s.individual = Option3(1)->isChecked();
+    const int userOption[kBacklightModeCount] = {6, 2, 5};
+    for (int m = 0; m < kBacklightModeCount; ++m) {
+        s.userPanel[size_t(m)] = Option3(userOption[m])->isChecked();
+        s.panelFile[size_t(m)] = txtSelectPanel(m)->text();
+        s.labelColor[size_t(m)] = Command5(m)->BackColor();
+    }
+    return s;
 }
 
 void frmOption::showPreviewColors() {

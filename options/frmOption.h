@@ -7,6 +7,7 @@
 //
 // "OK" is the only way out: it applies what the board already shows (SetProp) and hides the dialog.
 
+#include "board/Backlight.h"
 #include "options/SettingsRecord.h"
 #include "options/colorbutton.h"
 
@@ -65,6 +66,9 @@ class frmOption : public QDialog {
         m_preview = preview;
         m_companies = companies;
     }
+
+    // The panel picture choices and label colours of page 1, as the backlight handler reads them.
+    BacklightSettings backlightSettings() const;
 
     // --- the settings file ---
     // Copies the controls into blocks 1 to 6 of the record; changes nothing on screen.

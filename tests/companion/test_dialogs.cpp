@@ -23,7 +23,8 @@
 #include <functional>
 
 namespace {
-// Runs `answer` on the modal dialog as soon as it is up.
+// Runs `answer` on the modal dialog as soon as it is up. A dialog the answer left open (a failed check
+// inside it) is cancelled, so that the test fails instead of waiting for ever.
 void whenModal(std::function<void(QWidget*)> answer) {
     auto* timer = new QTimer;
     timer->setInterval(10);
@@ -32,6 +33,7 @@ void whenModal(std::function<void(QWidget*)> answer) {
             timer->stop();
             timer->deleteLater();
             answer(w);
+            if (auto* dlg = qobject_cast<QDialog*>(w); dlg && dlg->isVisible()) dlg->reject();
         }
     });
     timer->start();
@@ -105,8 +107,8 @@ private slots:
             auto* dlg = static_cast<QFileDialog*>(w);
             offered = dlg->nameFilters();
             QCOMPARE(dlg->windowTitle(), QStringLiteral("サウンドの選択"));
-            dlg->setDirectory(dir.path());
-            dlg->selectFile(dir.filePath("CHIME.WAV"));
+            // Typed into the name box: the folder's listing may not have been read yet.
+            dlg->findChild<QLineEdit*>("fileNameEdit")->setText(dir.filePath("CHIME.WAV"));
             static_cast<QDialog*>(dlg)->accept();
         });
         const QString chosen = Kx3FileDlg(nullptr, 0, filter, QString(), QStringLiteral("サウンドの選択"));
