@@ -3,6 +3,7 @@
 #include "app/frmCtl.h"
 #include "board/Form1.h"
 #include "options/frmOption.h"
+#include "strip/ChimeiCtl_B.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -59,6 +60,9 @@ void Application::quit() {
     m_ended = true;
     m_panel->setEnded();
     m_board->Timer1()->stop();
+    // The stop name goes first, and with it any scroll: nothing moves once the settings are written.
+    m_board->ChimeiCtl()->SetChimei(QString());
+    m_board->ChimeiCtl()->stopScroll();
     m_board->DeleteRgn();
     m_options->hide();
     m_panel->hide();

@@ -4,10 +4,12 @@
 #include "app/frmCtl.h"
 
 #include "app/panelwidgets.h"
+#include "board/Form1.h"
 #include "companion/companion.h"
 #include "companion/messagebox.h"
 #include "companion/platform.h"
 #include "options/SettingsRecord.h"
+#include "strip/ChimeiCtl_B.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -572,6 +574,10 @@ void frmCtl::setRouteEntryMode(int16_t mode) {
 
 void frmCtl::HScroll1_Change(int index) {
     m_ui->Label1[size_t(index)]->setText(QString::number(m_ui->HScroll1[size_t(index)]->value()));
+    // Both bars reach the strip on every change; a running scroll takes them up at once.
+    if (!m_board) return;
+    m_board->ChimeiCtl()->setSpeed(int16_t(m_ui->HScroll1[0]->value()));
+    m_board->ChimeiCtl()->setScrollStartWait(m_ui->HScroll1[1]->value());
 }
 
 // --- version box ---

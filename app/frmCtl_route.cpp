@@ -9,6 +9,7 @@
 #include "companion/platform.h"
 #include "digit/M_Degit.h"
 #include "options/frmOption.h"
+#include "strip/ChimeiCtl_B.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,6 +25,7 @@
 
 namespace {
 const QString kBoardCaption = QStringLiteral("ポルカノ - 型番:");
+const QString kSelectingRoute = QStringLiteral("系統選別中");
 constexpr int kFareCells = 60;
 
 // Lets the windows repaint what was just drawn; clicks wait until the handler is done.
@@ -97,6 +99,7 @@ void frmCtl::Command1_Click(int index) {
     // The fare table reports a missing or unsuitable file itself; the board then stays as it was.
     if (!m_fares->LoadFareFile(this, fareFolder, m_routeFile, m_startSection)) return;
 
+    m_board->ChimeiCtl()->SetChimei(kSelectingRoute);
     for (int i = 1; i <= kFareCells; ++i)
         m_board->Degit(i)->ResetDegit(-1);
     processPendingEvents();
@@ -147,6 +150,8 @@ void frmCtl::DispData(int16_t n) {
     drawSeiriken(n);
 
     processPendingEvents();
+    if (m_ended) return;
+    m_board->ChimeiCtl()->SetChimei(row.Chimei);
 }
 
 // --- stepping ---
@@ -185,6 +190,7 @@ void frmCtl::Check1_Click() {
     if (!m_board) return;
     const bool cleared = Check1()->isChecked();
     if (cleared) {
+        m_board->ChimeiCtl()->SetChimei(QString());
         for (int i = 1; i <= kFareCells; ++i)
             m_board->Degit(i)->ResetDegit(0);
         m_board->Timer1()->stop();
@@ -210,6 +216,10 @@ void frmCtl::Command4_Click() {
     m_options->exec();
     if (m_board) m_board->setEnabled(true);
     setEnabled(true);
+    if (!m_board || !m_fares) return;
+    // The name is drawn again with the strip options now in force, also while the display is cleared.
+    m_board->ChimeiCtl()->SetChimei(QString());
+    m_board->ChimeiCtl()->SetChimei(m_fares->row(m_fares->CurrentStop).Chimei);
 }
 
 void frmCtl::Command8_Click() {
