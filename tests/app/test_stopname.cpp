@@ -142,7 +142,8 @@ class StopNameTest : public QObject {
     void routeSettingAndSteppingShowTheNames() {
         Program p(300);
         bool selectingDuringLampTest = false;
-        QTimer::singleShot(150, [&] { selectingDuringLampTest = p.panel()->inLampTest() && p.shows(kSelecting); });
+        QTimer::singleShot(150,
+                           [&] { selectingDuringLampTest = p.panel()->inLampTest() && p.shows(kSelecting); });
         p.setRoute("40", "1");
         QVERIFY(p.messages.isEmpty());
         QVERIFY(selectingDuringLampTest);
@@ -261,7 +262,8 @@ class StopNameTest : public QObject {
 
         Form1 board;
         frmOption options(&board);
-        mdlIniIo ini(board, options, {[](ControlPanelRecord&) {}, [](const ControlPanelRecord&) { return 0; }, nullptr});
+        mdlIniIo ini(board, options,
+                     {[](ControlPanelRecord&) {}, [](const ControlPanelRecord&) { return 0; }, nullptr});
         ini.setFileName(file);
         QStringList messages;
         setMsgBoxHandler([&](const MsgBoxRequest& m) {
