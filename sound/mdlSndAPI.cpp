@@ -34,9 +34,9 @@ const std::array<QString, mdlSndAPI::kChannelCount>& mdlSndAPI::channelNames() {
 }
 
 mdlSndAPI::mdlSndAPI(snd::SinkFactory sinkFactory, QObject* parent) : QObject(parent) {
-    snd::ensureGstInit();
-    // One probe of the desktop's output serves all four channels.
-    if (!sinkFactory) sinkFactory = snd::desktopSinkFactory();
+    // The desktop's output is found while the windows come up; channels without a sink of their own
+    // take it when they first open.
+    if (!sinkFactory) snd::prepareOutputInBackground();
     const QString model = platform::exeBaseName();
     for (int i = 0; i < kChannelCount; ++i)
         m_channels[i] = new AudioChannel(model + channelNames()[i], sinkFactory, this);

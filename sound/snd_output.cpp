@@ -1,6 +1,7 @@
 #include "sound/snd_output.h"
 
 #include <gst/gst.h>
+#include <future>
 #include <mutex>
 
 namespace snd {
@@ -42,10 +43,25 @@ GstElement* makeSilentSink() {
 } // namespace
 
 QString desktopSinkName() {
-    if (!ensureGstInit()) return {};
-    for (const char* output : kOutputs)
-        if (outputAnswers(output)) return QString::fromLatin1(output);
-    return QStringLiteral("fakesink");
+    // The desktop's output does not change while the program runs: it is probed once.
+    static std::once_flag once;
+    static QString name;
+    std::call_once(once, [] {
+        if (!ensureGstInit()) return;
+        name = QStringLiteral("fakesink");
+        for (const char* output : kOutputs) {
+            if (outputAnswers(output)) {
+                name = QString::fromLatin1(output);
+                break;
+            }
+        }
+    });
+    return name;
+}
+
+void prepareOutputInBackground() {
+    // Started once; the future's destructor at exit waits for a probe still running.
+    static const std::future<void> done = std::async(std::launch::async, [] { desktopSinkName(); });
 }
 
 SinkFactory desktopSinkFactory() {

@@ -15,12 +15,16 @@ using SinkFactory = std::function<GstElement*()>;
 // Starts GStreamer once per process; false when it cannot start (the program then plays nothing).
 bool ensureGstInit();
 
-// The desktop's sound server when one answers, else the sound card, probed once by this call; otherwise
+// The desktop's sound server when one answers, else the sound card (probed once per process); otherwise
 // a sink that discards the audio at real-time pace, so that playing to the end still takes as long as the
 // sound, silently.
 SinkFactory desktopSinkFactory();
 
-// The factory name of the output such a probe settles on: "pulsesink", "alsasink" or "fakesink".
+// The factory name of the output the probe settles on: "pulsesink", "alsasink" or "fakesink".
 QString desktopSinkName();
+
+// Starts GStreamer and the probe of the desktop's output on a thread of their own, so that start-up
+// need not wait for them; the first sound waits only for what is not done yet.
+void prepareOutputInBackground();
 
 } // namespace snd
