@@ -1,16 +1,27 @@
 #include "app/Application.h"
 
 #include "app/frmCtl.h"
+#include "app/panelwidgets.h"
 #include "board/Form1.h"
+#include "board/SeirikenNumSet.h"
 #include "options/frmOption.h"
+#include "options/mdlIniIo.h"
+#include "sound/mdlM_Tape.h"
+#include "sound/mdlSndAPI.h"
 #include "strip/ChimeiCtl_B.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QTimer>
 
-Application::Application(QObject* parent)
+Application::Application(QObject* parent) : Application(Outputs{}, parent) {}
+
+Application::Application(Outputs outputs, QObject* parent)
     : QObject(parent), m_board(std::make_unique<Form1>()), m_exit([] { QCoreApplication::exit(0); }) {
     m_options = std::make_unique<frmOption>(m_board.get());
     m_panel = std::make_unique<frmCtl>();
@@ -21,10 +32,73 @@ Application::Application(QObject* parent)
     m_board->setControlPanel(m_panel.get());
     m_options->setPreviewTarget(m_panel->picSeirikenPrev(), m_panel->Combo1());
     m_options->setBacklightModeSource([panel = m_panel.get()] { return panel->backlightMode(); });
+    m_options->setBacklightHandler([panel = m_panel.get()](int16_t mode) { panel->Option4_Click(mode); });
+
+    mdlIniIo::ControlPanelLink link;
+    link.get = [panel = m_panel.get()](ControlPanelRecord& r) { panel->GetCtrlDataInfo(r); };
+    link.set = [panel = m_panel.get()](const ControlPanelRecord& r) { return panel->SetCtrlDataInfo(r); };
+    link.window = m_panel.get();
+    m_ini = std::make_unique<mdlIniIo>(*m_board, *m_options, std::move(link));
+    wireSound(std::move(outputs));
+}
+
+void Application::wireSound(Outputs outputs) {
+    m_sound = std::make_unique<mdlSndAPI>(std::move(outputs.soundSink));
+    frmCtl* panel = m_panel.get();
+    frmOption* options = m_options.get();
+
+    // Every sound of the program plays with no wait after it; once the program has ended, none does.
+    auto play = [this](const QString& path, const QString& channel, bool synchronous) {
+        if (!m_ended) m_sound->PlaySnd(path, channel, synchronous, 0);
+    };
+    panel->setSoundPlayer(play);
+
+    TapeHost host;
+    host.setGroupEnabled = [panel](bool on) { panel->grpM_Tape()->setEnabled(on); };
+    host.setGroupCaption = [panel](const QString& caption) { panel->grpM_Tape()->setCaption(caption); };
+    host.setButtonsEnabled = [panel](bool on) {
+        for (QPushButton* b :
+             {panel->cmdTapeBack(), panel->cmdTapeNext(), panel->cmdTapeStop(), panel->cmdTapeSet()})
+            b->setEnabled(on);
+    };
+    // An announcement that moves the fares steps exactly as the step buttons do, sound and all.
+    host.dataForward = [this, panel] {
+        if (!m_ended) panel->Command2_Click(1);
+    };
+    host.dataBack = [this, panel] {
+        if (!m_ended) panel->Command2_Click(0);
+    };
+    host.playSnd = play;
+    host.selectSound = [options](int index) {
+        const QLineEdit* box = options->txtSelectSound(index);
+        return box ? box->text() : QString();
+    };
+    host.alwaysSound = [options] { return options->Option2(2) && options->Option2(2)->isChecked(); };
+    host.synchronousSound = [options] { return options->Option7(0) && options->Option7(0)->isChecked(); };
+    host.owner = [panel] { return panel; };
+    // Left empty, the tape creates the machine's own engine.
+    host.createEngine = std::move(outputs.speech);
+    m_tape = std::make_unique<mdlM_Tape>(std::move(host));
+
+    frmCtl::TapeHooks hooks;
+    hooks.init = [this, panel] {
+        m_tape->InitTape();
+        panel->setTapeAvailable(m_tape->SpeechReady());
+    };
+    hooks.load = [this](const QString& folder, const QString& route) { m_tape->LoadTape(folder, route); };
+    hooks.next = [this] { m_tape->pressNext(); };
+    hooks.back = [this] { m_tape->pressBack(); };
+    hooks.stop = [this] { m_tape->StopSpeech(); };
+    hooks.adjust = [this] { m_tape->ShowSpeechSetting(); };
+    panel->setTape(std::move(hooks));
 }
 
 Application::~Application() {
-    // The panel refers to the board and the options, the options to the board.
+    // The tape and the sound refer to the panel and the options, the panel to the board and the
+    // options, the options to the board.
+    m_tape.reset();
+    m_sound.reset();
+    m_ini.reset();
     m_panel.reset();
     m_options.reset();
     m_board.reset();
@@ -32,6 +106,10 @@ Application::~Application() {
 
 void Application::start() {
     m_board->InitDegit();
+    SetDefaultInfo(*m_board, {[options = m_options.get()] { options->Check1()->setChecked(true); },
+                              [options = m_options.get()](int mode, int32_t color) {
+                                  options->Command5(mode)->setBackColor(color);
+                              }});
     m_options->hide();
 
     m_panel->Form_Load();
@@ -40,6 +118,7 @@ void Application::start() {
     placeWindows();
     m_board->applyRegion();
     m_board->update();
+    m_ini->LoadIni();
     m_board->show();
 }
 
@@ -64,6 +143,10 @@ void Application::quit() {
     m_board->ChimeiCtl()->SetChimei(QString());
     m_board->ChimeiCtl()->stopScroll();
     m_board->DeleteRgn();
+    // The channels fall silent and the speech engine goes before the settings are written.
+    m_sound->CloseAllSnd();
+    m_tape->ReleaseTape();
+    m_ini->SaveIni();
     m_options->hide();
     m_panel->hide();
     m_board->hide();

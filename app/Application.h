@@ -3,19 +3,32 @@
 // together, and runs start-up and shut-down in their order. It owns the fare table and every window.
 
 #include "app/faretable.h"
+#include "sound/snd_output.h"
 
 #include <QObject>
 #include <functional>
 #include <memory>
 
 class Form1;
+class SpeechEngine;
+class mdlM_Tape;
+class mdlSndAPI;
 class frmCtl;
 class frmOption;
+class mdlIniIo;
 
 class Application : public QObject {
     Q_OBJECT
   public:
+    // Where the program's sounds and announcements go. Left empty: the desktop's sound output and the
+    // best speech engine this machine has. Tests send them to sinks and engines of their own.
+    struct Outputs {
+        snd::SinkFactory soundSink;
+        std::function<std::unique_ptr<SpeechEngine>()> speech;
+    };
+
     explicit Application(QObject* parent = nullptr);
+    explicit Application(Outputs outputs, QObject* parent = nullptr);
     ~Application() override;
 
     // Start-up: the cells blank, the options loaded hidden, the control panel shown and put at the
@@ -34,14 +47,21 @@ class Application : public QObject {
     frmOption* options() const { return m_options.get(); }
     frmCtl* panel() const { return m_panel.get(); }
     DataIo& fares() { return m_fares; }
+    mdlIniIo* settings() const { return m_ini.get(); }
+    mdlSndAPI* sound() const { return m_sound.get(); }
+    mdlM_Tape* tape() const { return m_tape.get(); }
 
   private:
     void placeWindows();
+    void wireSound(Outputs outputs);
 
     DataIo m_fares;
     std::unique_ptr<Form1> m_board;
     std::unique_ptr<frmOption> m_options;
     std::unique_ptr<frmCtl> m_panel;
+    std::unique_ptr<mdlIniIo> m_ini;
+    std::unique_ptr<mdlSndAPI> m_sound;
+    std::unique_ptr<mdlM_Tape> m_tape;
     std::function<void()> m_exit;
     bool m_ended = false;
 };

@@ -77,8 +77,8 @@ const QColor kLightYellow(255, 255, 192);
 const QColor kOrange(255, 192, 128);
 const QColor kCaptionWhite(255, 255, 255);
 const QColor kKeyFace(212, 208, 200);
-// Each backlight button is lettered in the label colour its mode starts with.
-const QColor kBacklightText[3] = {QColor(255, 255, 255), QColor(192, 255, 192), QColor(255, 192, 128)};
+// The backlight buttons are lettered black (OFF), red (ON1) and blue (ON2).
+const QColor kBacklightText[3] = {QColor(0, 0, 0), QColor(255, 0, 0), QColor(0, 0, 255)};
 
 constexpr int kWidthPx = 353;
 constexpr int kHeightPx = 173;
@@ -336,6 +336,9 @@ void frmCtl::buildRightSide() {
         static_cast<CaptionButton*>(b)->setFaceColor(kTapeGreen);
     m_ui->cmdTapeStop = makeButton(tape, text::kTapeStop, {4, 63, 39, 20});
     m_ui->cmdTapeSet = makeButton(tape, text::kTapeSet, {44, 63, 38, 20});
+    // The buttons wait for a loaded tape, even once the speech engine has enabled their group.
+    for (QPushButton* b : {m_ui->cmdTapeBack, m_ui->cmdTapeNext, m_ui->cmdTapeStop, m_ui->cmdTapeSet})
+        b->setEnabled(false);
     tape->setEnabled(false);
 
     auto* backlight = new PanelFrame(this);
@@ -349,7 +352,6 @@ void frmCtl::buildRightSide() {
     for (int i = 0; i < 3; ++i) {
         auto* mode = makeButton(backlight, text::kBacklightModes[i], {5 + i * 35, 21, 34, 25});
         mode->setCheckable(true);
-        mode->setFaceColor(QColor(64, 64, 64));
         mode->setTextColor(kBacklightText[i]);
         m_ui->backlightGroup->addButton(mode, i);
         m_ui->Option4[size_t(i)] = mode;
@@ -418,7 +420,12 @@ void frmCtl::connectHandlers() {
     }
     connect(m_ui->Check1, &QPushButton::clicked, this, &frmCtl::Check1_Click);
     connect(m_ui->Command4, &QPushButton::clicked, this, &frmCtl::Command4_Click);
+    connect(m_ui->backlightGroup, &QButtonGroup::idClicked, this, [this](int id) { Option4_Click(int16_t(id)); });
     connect(m_ui->Command8, &QPushButton::clicked, this, &frmCtl::Command8_Click);
+    connect(m_ui->cmdTapeNext, &QPushButton::clicked, this, &frmCtl::cmdTapeNext_Click);
+    connect(m_ui->cmdTapeBack, &QPushButton::clicked, this, &frmCtl::cmdTapeBack_Click);
+    connect(m_ui->cmdTapeStop, &QPushButton::clicked, this, &frmCtl::cmdTapeStop_Click);
+    connect(m_ui->cmdTapeSet, &QPushButton::clicked, this, &frmCtl::cmdTapeSet_Click);
 }
 
 // --- accessors ---
@@ -592,9 +599,7 @@ QString frmCtl::versionText() const {
 // --- the control panel record ---
 
 void frmCtl::GetCtrlDataInfo(ControlPanelRecord& record) const {
-    const QPoint place = frameGeometry().topLeft();
-    record.left = platform::pixelsToTwips(place.x());
-    record.top = platform::pixelsToTwips(place.y());
+    m_place.fromPixels(frameGeometry().topLeft(), record.left, record.top);
     record.scrollSpeed = m_ui->HScroll1[0]->value();
     record.scrollWait = m_ui->HScroll1[1]->value();
     record.entryMode = m_routeEntryMode;
@@ -605,7 +610,7 @@ void frmCtl::GetCtrlDataInfo(ControlPanelRecord& record) const {
 int frmCtl::SetCtrlDataInfo(const ControlPanelRecord& record) {
     constexpr int kOverflow = 6;
     constexpr int kInvalidPropertyValue = 380;
-    move(twipsToPixels(record.left), twipsToPixels(record.top));
+    move(m_place.toPixels(record.left, record.top));
     for (int i = 0; i < 2; ++i) {
         const int32_t stored = i == 0 ? record.scrollSpeed : record.scrollWait;
         if (stored < std::numeric_limits<int16_t>::min() || stored > std::numeric_limits<int16_t>::max())

@@ -5,6 +5,7 @@
 // here, on the fare board and with the options dialog that the application hands over.
 
 #include "app/routeentry.h"
+#include "companion/platform.h"
 
 #include <QDateTime>
 #include <QWidget>
@@ -53,6 +54,19 @@ class frmCtl : public QWidget {
 
     // Whether the speech engine exists: the tape group is enabled again after display clear only then.
     void setTapeAvailable(bool available) { m_tapeAvailable = available; }
+
+    // The announcement tape as the application wires it in: started at the end of the panel's load,
+    // loaded at each route setting before the fare data file (folder ending in a separator unless empty,
+    // route file name), and the four buttons of the tape group. A hook left empty does nothing.
+    struct TapeHooks {
+        std::function<void()> init;
+        std::function<void(const QString& folder, const QString& route)> load;
+        std::function<void()> next;
+        std::function<void()> back;
+        std::function<void()> stop;
+        std::function<void()> adjust;
+    };
+    void setTape(TapeHooks hooks) { m_tape = std::move(hooks); }
 
     // The clock that dates the held date and the ticket (the system's); tests set their own.
     using Clock = std::function<QDateTime()>;
@@ -124,6 +138,12 @@ class frmCtl : public QWidget {
     void Command4_Click();
     void Command8_Click();
     void Check4_Click();
+    void cmdTapeNext_Click();
+    void cmdTapeBack_Click();
+    void cmdTapeStop_Click();
+    void cmdTapeSet_Click();
+    // The backlight handler: the mode's panel picture and label colour, as the options dialog chooses them.
+    void Option4_Click(int16_t mode);
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -146,6 +166,7 @@ class frmCtl : public QWidget {
     void drawSeiriken(int16_t n);
 
     Ui* m_ui = nullptr;
+    platform::TwipsPlace m_place; // the position as the settings file gave it, exact to the twip
     Form1* m_board = nullptr;
     frmOption* m_options = nullptr;
     DataIo* m_fares = nullptr;
@@ -153,6 +174,7 @@ class frmCtl : public QWidget {
     QuitHandler m_quit;
     int m_lampTestMs = 3000;
     bool m_tapeAvailable = false;
+    TapeHooks m_tape;
     bool m_loaded = false;
     bool m_ended = false;
     bool m_inLampTest = false;

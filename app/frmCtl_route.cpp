@@ -4,6 +4,7 @@
 #include "app/frmCtl.h"
 #include "app/panelwidgets.h"
 #include "app/stopdisplay.h"
+#include "board/Backlight.h"
 #include "board/Form1.h"
 #include "companion/companion.h"
 #include "companion/platform.h"
@@ -52,6 +53,8 @@ void frmCtl::Form_Load() {
     m_loaded = true;
     if (m_board) m_board->setWindowTitle(kBoardCaption + platform::exeBaseName());
     applyKeypadRegions();
+    // Last of the load: the speech engine, and with it the tape group's caption and state.
+    if (m_tape.init) m_tape.init();
 }
 
 QString frmCtl::soundPath(int index) const {
@@ -78,6 +81,7 @@ void frmCtl::pause(int ms) {
 void frmCtl::Command1_Click(int index) {
     if (!m_board || !m_options || !m_fares) return;
     const QString fareFolder = platform::withSeparator(m_options->Text2(0)->text());
+    const QString tapeFolder = platform::withSeparator(m_options->Text2(1)->text());
     play(soundPath(0), QStringLiteral("S1"));
 
     QString sectionText;
@@ -96,6 +100,8 @@ void frmCtl::Command1_Click(int index) {
     m_startSection = routeentry::startSectionFromText(sectionText);
     m_routeFile = routeFileName(m_routeNo);
 
+    // The route's announcements replace the tape even when its fare data then turns out to be missing.
+    if (m_tape.load) m_tape.load(tapeFolder, m_routeFile);
     // The fare table reports a missing or unsuitable file itself; the board then stays as it was.
     if (!m_fares->LoadFareFile(this, fareFolder, m_routeFile, m_startSection)) return;
 
@@ -226,4 +232,11 @@ void frmCtl::Command8_Click() {
     if (m_board) m_board->setEnabled(false);
     Call_dlg110(this, 1, versionText());
     if (m_board) m_board->setEnabled(true);
+}
+
+// --- backlight ---
+
+void frmCtl::Option4_Click(int16_t mode) {
+    if (!m_board || !m_options) return;
+    ::Option4_Click(*m_board, m_options->backlightSettings(), mode, this);
 }

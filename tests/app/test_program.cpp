@@ -2,6 +2,7 @@
 // fares, stepping, late-night fare, an information digit, display clear, the options and quitting.
 // Then the edge cases of route setting and the stop display, each on a program of its own.
 #include "app/Application.h"
+#include "options/mdlIniIo.h"
 #include "app/frmCtl.h"
 #include "app/panelwidgets.h"
 #include "board/Form1.h"
@@ -77,6 +78,7 @@ int cellNumber(const Form1* board, int i) {
 
 // One program with the route folder set; every message box is recorded and answered `answer`.
 struct Program {
+    QTemporaryDir settingsDir; // each program keeps its settings file apart
     Application app;
     QStringList messages;
     QList<QStringList> sounds; // path, channel, "sync"/"async"
@@ -85,6 +87,7 @@ struct Program {
 
     explicit Program(const QString& folder, int lampTestMs = 0) {
         app.setExitHandler([this] { ++exits; });
+        app.settings()->setFileName(settingsDir.filePath("731.in4"));
         app.panel()->setLampTestMs(lampTestMs);
         app.panel()->setSoundPlayer([this](const QString& p, const QString& c, bool s) {
             sounds.append({p, c, s ? "sync" : "async"});
