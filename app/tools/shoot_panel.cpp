@@ -5,12 +5,14 @@
 #include "app/frmCtl.h"
 #include "board/Form1.h"
 #include "options/frmOption.h"
+#include "options/mdlIniIo.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTimer>
 
 int main(int argc, char** argv) {
@@ -21,9 +23,13 @@ int main(int argc, char** argv) {
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));
     Application program;
+    // Pictures of a first start: settings neither read from nor left beside this tool.
+    QTemporaryDir settings;
+    program.settings()->setFileName(settings.filePath("731.in4"));
     program.panel()->setLampTestMs(200);
     program.start();
-    program.options()->Text2(0)->setText(QString::fromLocal8Bit(argv[2]));
+    for (int folder : {0, 1})
+        program.options()->Text2(folder)->setText(QString::fromLocal8Bit(argv[2]));
 
     frmCtl* panel = program.panel();
     for (int key : {10, 1, 2, 3, 11, 1})
