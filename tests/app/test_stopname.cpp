@@ -87,6 +87,7 @@ struct Program {
     explicit Program(int lampTestMs = 0) {
         writeAll(dir.filePath("40.hy3"), hy3(kNames));
         app.setExitHandler([this] { ++exits; });
+        app.settings()->setFileName(dir.filePath("731.in4")); // no settings from or for other runs
         app.panel()->setLampTestMs(lampTestMs);
         app.panel()->setSoundPlayer([](const QString&, const QString&, bool) {});
         setMsgBoxHandler([this](const MsgBoxRequest& r) {
