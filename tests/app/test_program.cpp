@@ -2,6 +2,7 @@
 // fares, stepping, late-night fare, an information digit, display clear, the options and quitting.
 // Then the edge cases of route setting and the stop display, each on a program of its own.
 #include "app/Application.h"
+#include "keypad.h"
 #include "options/mdlIniIo.h"
 #include "app/frmCtl.h"
 #include "app/panelwidgets.h"
@@ -110,16 +111,7 @@ struct Program {
             panel()->CommandButton1(k)->click();
     }
     // 系統 route 区間 section on the keypad, then its "リセット".
-    void setRoute(const QString& route, const QString& section) {
-        QList<int> keys{10};
-        for (QChar c : route)
-            keys << c.digitValue();
-        keys << 11;
-        for (QChar c : section)
-            keys << c.digitValue();
-        key(keys);
-        panel()->Command1(1)->click();
-    }
+    void setRoute(const QString& route, const QString& section) { keyRoute(panel(), route, section); }
     void forward() { panel()->Command2(1)->click(); }
     void back() { panel()->Command2(0)->click(); }
     int16_t stop() { return app.fares().CurrentStop; }

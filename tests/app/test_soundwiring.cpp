@@ -1,6 +1,7 @@
 // The sound player and the announcement tape inside the running program: every channel measured at a
 // real-time test sink, the tape spoken by an engine that records what it is told, on the sample route.
 #include "app/Application.h"
+#include "keypad.h"
 #include "app/frmCtl.h"
 #include "app/panelwidgets.h"
 #include "board/Form1.h"
@@ -125,17 +126,7 @@ struct Program {
     }
 
     // 系統 route 区間 section on the keypad, then its "リセット".
-    void setRoute(const QString& route, const QString& section) {
-        QList<int> keys{10};
-        for (QChar c : route)
-            keys << c.digitValue();
-        keys << 11;
-        for (QChar c : section)
-            keys << c.digitValue();
-        for (int k : keys)
-            panel()->CommandButton1(k)->click();
-        panel()->Command1(1)->click();
-    }
+    void setRoute(const QString& route, const QString& section) { keyRoute(panel(), route, section); }
     QString cells() const {
         QStringList values;
         for (int i = 1; i <= 60; ++i)

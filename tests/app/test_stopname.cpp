@@ -2,6 +2,7 @@
 // options dialog put on it, the console's scroll bars driving its scroll, the options and the settings
 // file giving it colours, face rule and bold, and quitting while a long name scrolls.
 #include "app/Application.h"
+#include "keypad.h"
 #include "app/frmCtl.h"
 #include "board/Form1.h"
 #include "companion/cp932.h"
@@ -102,17 +103,7 @@ struct Program {
     frmCtl* panel() const { return app.panel(); }
     ChimeiCtl_B* strip() const { return app.board()->ChimeiCtl(); }
 
-    void setRoute(const QString& route, const QString& section) {
-        QList<int> keys{10};
-        for (QChar c : route)
-            keys << c.digitValue();
-        keys << 11;
-        for (QChar c : section)
-            keys << c.digitValue();
-        for (int k : keys)
-            panel()->CommandButton1(k)->click();
-        panel()->Command1(1)->click();
-    }
+    void setRoute(const QString& route, const QString& section) { keyRoute(panel(), route, section); }
     void forward() { panel()->Command2(1)->click(); }
     void back() { panel()->Command2(0)->click(); }
     bool shows(const QString& name) const {
@@ -125,19 +116,11 @@ struct Program {
     }
 };
 
-// The settings file of the test program lies beside it; no run may find the last run's file.
-void removeSettingsFile() {
-    QFile::remove(mdlIniIo::defaultFileName());
-}
-
 } // namespace
 
 class StopNameTest : public QObject {
     Q_OBJECT
   private slots:
-    void init() { removeSettingsFile(); }
-    void cleanup() { removeSettingsFile(); }
-
     // "系統選別中" stands on the strip through the lamp test; the start stop's name follows it, and every
     // step shows the name of the stop it reaches.
     void routeSettingAndSteppingShowTheNames() {
