@@ -7,6 +7,7 @@
 #include "options/frmOption.h"
 #include "options/mdlIniIo.h"
 #include "sound/mdlM_Tape.h"
+#include "sound/SpeechEngine.h"
 #include "sound/mdlSndAPI.h"
 #include "strip/ChimeiCtl_B.h"
 
@@ -22,7 +23,10 @@
 Application::Application(QObject* parent) : Application(Outputs{}, parent) {}
 
 Application::Application(Outputs outputs, QObject* parent)
-    : QObject(parent), m_board(std::make_unique<Form1>()), m_exit([] { QCoreApplication::exit(0); }) {
+    : QObject(parent), m_exit([] { QCoreApplication::exit(0); }) {
+    // The machine's speech engine starts on its own thread while the windows are built.
+    if (!outputs.speech) prepareSpeechInBackground();
+    m_board = std::make_unique<Form1>();
     m_options = std::make_unique<frmOption>(m_board.get());
     m_panel = std::make_unique<frmCtl>();
     m_panel->setBoard(m_board.get());
