@@ -1,5 +1,6 @@
 // How soon a key click is heard: the time from an asynchronous PlaySnd of a WAV to the first buffer the
 // real-time sink renders, against starting the same kind of player by hand in the same run.
+#include "sound/SpeechAudio.h"
 #include "sound/mdlSndAPI.h"
 
 #include <QApplication>
@@ -20,22 +21,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 QByteArray clickWav() {
-    const int rate = 44100, frames = rate / 5;
-    QByteArray pcm(frames * 2, Qt::Uninitialized);
-    for (int i = 0; i < frames; ++i)
-        qToLittleEndian<int16_t>(int16_t(10000 * std::sin(2 * M_PI * 880.0 * i / rate)), pcm.data() + 2 * i);
-    auto u32 = [](uint32_t v) {
-        QByteArray b(4, 0);
-        qToLittleEndian(v, b.data());
-        return b;
-    };
-    auto u16 = [](uint16_t v) {
-        QByteArray b(2, 0);
-        qToLittleEndian(v, b.data());
-        return b;
-    };
-    return "RIFF" + u32(36 + pcm.size()) + "WAVE" + "fmt " + u32(16) + u16(1) + u16(1) + u32(rate) +
-           u32(rate * 2) + u16(2) + u16(16) + "data" + u32(pcm.size()) + pcm;
+    speech::SpeechPcm pcm;
+    pcm.sampleRate = 44100;
+    pcm.samples.resize(size_t(pcm.sampleRate / 5));
+    for (size_t i = 0; i < pcm.samples.size(); ++i)
+        pcm.samples[i] = int16_t(10000 * std::sin(2 * M_PI * 880.0 * double(i) / pcm.sampleRate));
+    return speech::toWav(pcm);
 }
 
 // The first buffer any probe sink renders after arm().

@@ -1,6 +1,7 @@
 #pragma once
 // Test sounds made from bytes, and a real-time sink that records every buffer it renders, per channel.
 
+#include "sound/SpeechAudio.h"
 #include "sound/snd_output.h"
 
 #include <QByteArray>
@@ -22,22 +23,12 @@ using Clock = std::chrono::steady_clock;
 
 // A mono 16-bit PCM WAV of a sine; the sample rate doubles as a mark of which sound is rendering.
 inline QByteArray sineWav(double seconds, int rate, double hz = 440.0) {
-    const int frames = int(seconds * rate);
-    QByteArray pcm(frames * 2, Qt::Uninitialized);
-    for (int i = 0; i < frames; ++i)
-        qToLittleEndian<int16_t>(int16_t(12000 * std::sin(2 * M_PI * hz * i / rate)), pcm.data() + 2 * i);
-    auto u32 = [](uint32_t v) {
-        QByteArray b(4, 0);
-        qToLittleEndian(v, b.data());
-        return b;
-    };
-    auto u16 = [](uint16_t v) {
-        QByteArray b(2, 0);
-        qToLittleEndian(v, b.data());
-        return b;
-    };
-    return "RIFF" + u32(36 + pcm.size()) + "WAVE" + "fmt " + u32(16) + u16(1) + u16(1) + u32(rate) +
-           u32(rate * 2) + u16(2) + u16(16) + "data" + u32(pcm.size()) + pcm;
+    speech::SpeechPcm pcm;
+    pcm.sampleRate = rate;
+    pcm.samples.resize(size_t(seconds * rate));
+    for (size_t i = 0; i < pcm.samples.size(); ++i)
+        pcm.samples[i] = int16_t(12000 * std::sin(2 * M_PI * hz * double(i) / rate));
+    return speech::toWav(pcm);
 }
 
 // A format-0 standard MIDI file: one note held for `seconds` at the default 120 beats per minute.
