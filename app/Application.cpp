@@ -3,6 +3,7 @@
 #include "app/frmCtl.h"
 #include "app/panelwidgets.h"
 #include "board/Form1.h"
+#include "companion/platform.h"
 #include "board/SeirikenNumSet.h"
 #include "options/frmOption.h"
 #include "options/mdlIniIo.h"
@@ -132,7 +133,7 @@ void Application::placeWindows() {
     // the frame's size is taken once the window system has given the panel one.
     QScreen* screen = m_panel->screen() ? m_panel->screen() : QGuiApplication::primaryScreen();
     if (!screen) return;
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    platform::processPaintEvents();
     const QRect whole = screen->geometry();
     const QSize frame = m_panel->frameGeometry().size();
     m_panel->move(whole.x() + whole.width() - frame.width(), whole.y() + whole.height() - frame.height());

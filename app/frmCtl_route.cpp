@@ -30,9 +30,7 @@ const QString kSelectingRoute = QStringLiteral("系統選別中");
 constexpr int kFareCells = 60;
 
 // Lets the windows repaint what was just drawn; clicks wait until the handler is done.
-void processPendingEvents() {
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
+void processPendingEvents() { platform::processPaintEvents(); }
 
 bool ticked(const QAbstractButton* button) {
     return button && button->isChecked();
@@ -68,7 +66,7 @@ void frmCtl::pause(int ms) {
     QEventLoop loop;
     // A precise timer: a coarse one may end the lamp test up to 5 % early.
     QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    platform::runWithoutInput(loop);
     m_inLampTest = false;
     if (m_closeDeferred) {
         m_closeDeferred = false;

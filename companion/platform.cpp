@@ -1,6 +1,7 @@
 #include "companion/platform.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 #include <QDir>
 #include <QFileInfo>
 
@@ -11,6 +12,22 @@ QString withSeparator(const QString& folder) {
     // A folder typed the Windows way ends in "\"; it names the same folder here.
     if (folder.endsWith(u'\\')) return folder.chopped(1) + u'/';
     return folder + u'/';
+}
+
+namespace {
+// The event loop that called the handler would otherwise go on waiting with user input still excluded,
+// until some other event woke it; a zero timer wakes it for the input held meanwhile.
+void wakeForHeldInput() { QTimer::singleShot(0, QCoreApplication::instance(), [] {}); }
+} // namespace
+
+void runWithoutInput(QEventLoop& loop) {
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    wakeForHeldInput();
+}
+
+void processPaintEvents() {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    wakeForHeldInput();
 }
 
 QString exeBaseName() {

@@ -2,6 +2,7 @@
 // Small platform helpers shared by every window: twips and pixels, colour references, paths.
 
 #include <QColor>
+#include <QEventLoop>
 #include <QPoint>
 #include <QString>
 #include <cstdint>
@@ -26,6 +27,15 @@ inline int32_t toColorRef(const QColor& c) {
 // "/" is appended otherwise.
 // An empty folder stays empty (the current folder).
 QString withSeparator(const QString& folder);
+
+// Runs `loop` as the program's blocking pauses do (the lamp test, a sound played to its end): the windows
+// keep painting while user input waits until the pause is over. Input held meanwhile (a click, a close
+// request) is taken as soon as the handler that paused returns, not only at the next mouse move.
+void runWithoutInput(QEventLoop& loop);
+
+// "Process pending events" inside a handler: what was drawn reaches the screen; clicks wait until the
+// handler is done, and are taken as soon as it returns.
+void processPaintEvents();
 
 // The executable's base name ("731"), the model number.
 QString exeBaseName();

@@ -1,5 +1,7 @@
 #include "sound/AudioChannel.h"
 
+#include "companion/platform.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -281,7 +283,7 @@ void AudioChannel::waitUntilEnded() {
     });
     watchdog.start();
 
-    if (isPlaying()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (isPlaying()) platform::runWithoutInput(loop);
     if (!self) return;
     m_waitLoop = nullptr;
     if (stalled && isPlaying()) {

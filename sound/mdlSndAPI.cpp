@@ -14,7 +14,7 @@ void pauseFor(int ms) {
     if (ms <= 0) return;
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    platform::runWithoutInput(loop);
 }
 
 QString trimSpaces(QString text) {

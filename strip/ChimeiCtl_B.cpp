@@ -162,7 +162,7 @@ int ChimeiCtl_B::viewportHeight() const {
 
 void ChimeiCtl_B::processPendingEvents() {
     // Lets what was drawn reach the screen; clicks wait until the handler that set the name is done.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    platform::processPaintEvents();
 }
 
 // ---- properties ------------------------------------------------------------------------------------
