@@ -14,7 +14,7 @@ QVariant fareValue(int16_t fare, bool lateNight) {
     const int32_t doubled = int32_t(fare) * 2;
     if (doubled >= std::numeric_limits<int16_t>::min() && doubled <= std::numeric_limits<int16_t>::max())
         return number16(int16_t(doubled));
-    return QVariant::fromValue<int32_t>(doubled);
+    return QVariant(kFareCannotShow);
 }
 
 QList<CellWrite> planStop(int16_t n, int16_t startSection, const QString& routeNo, int16_t seiriNum,

@@ -41,8 +41,11 @@ struct CellWrite {
 QVariant number16(int16_t v);
 
 // The fare as shown: doubled at late night, except the marker -1. A doubled fare that no longer fits 16
-// bits is handed on as its true 32-bit amount rather than wrapped round into another number.
+// bits is neither wrapped round into another number nor cut to a cell's last digits: the cell shows a
+// row of dashes, which reads as "cannot show" rather than as a wrong fare.
 QVariant fareValue(int16_t fare, bool lateNight);
+// What a cell is given for such a fare: more dashes than any cell has positions.
+inline const QString kFareCannotShow(15, QLatin1Char('-'));
 
 // The writes that show stop `n`, in order: the fares of cells startSection..60, then the information
 // digits (stop order, ticket number, route number, data column), each overwriting what its cell got.

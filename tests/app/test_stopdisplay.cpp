@@ -1,5 +1,6 @@
 // Which cell shows what for a stop, late-night doubling and the stepping sound's choice.
 #include "app/stopdisplay.h"
+#include "digit/M_Degit.h"
 
 #include <QTest>
 #include <array>
@@ -60,10 +61,12 @@ class StopDisplayTest : public QObject {
         QTest::newRow("0 stays") << 0 << QVariant::fromValue<short>(0);
         QTest::newRow("-2 doubles") << -2 << QVariant::fromValue<short>(-4);
         QTest::newRow("16383 still fits") << 16383 << QVariant::fromValue<short>(32766);
-        QTest::newRow("16384 keeps its true amount") << 16384 << QVariant::fromValue<int32_t>(32768);
-        QTest::newRow("20000 keeps its true amount") << 20000 << QVariant::fromValue<int32_t>(40000);
-        QTest::newRow("-16385 keeps its true amount") << -16385 << QVariant::fromValue<int32_t>(-32770);
-        QTest::newRow("-32768") << -32768 << QVariant::fromValue<int32_t>(-65536);
+        // Beyond 16 bits the cell shows dashes, never a wrapped or cut-off number.
+        const QVariant dashes(stopdisplay::kFareCannotShow);
+        QTest::newRow("16384 cannot show") << 16384 << dashes;
+        QTest::newRow("20000 cannot show") << 20000 << dashes;
+        QTest::newRow("-16385 cannot show") << -16385 << dashes;
+        QTest::newRow("-32768 cannot show") << -32768 << dashes;
     }
     void lateNight() {
         QFETCH(int, fare);
@@ -72,6 +75,13 @@ class StopDisplayTest : public QObject {
         QCOMPARE(v.metaType(), shown.metaType());
         QCOMPARE(v, shown);
         QCOMPARE(stopdisplay::fareValue(int16_t(fare), false), QVariant::fromValue<short>(int16_t(fare)));
+    }
+
+    void fareThatCannotShowFillsTheCellWithDashes() {
+        M_Degit cell;
+        cell.setKeta(4);
+        cell.setValue(stopdisplay::fareValue(20000, true));
+        QCOMPARE(cell.shownText(), QStringLiteral("----"));
     }
 
     void lateNightLeavesInformationDigitsAlone() {
@@ -156,5 +166,5 @@ class StopDisplayTest : public QObject {
     }
 };
 
-QTEST_APPLESS_MAIN(StopDisplayTest)
+QTEST_MAIN(StopDisplayTest)
 #include "test_stopdisplay.moc"
