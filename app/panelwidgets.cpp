@@ -100,7 +100,10 @@ void CaptionButton::paintEvent(QPaintEvent*) {
     QRect textRect =
         style()->subElementRect(QStyle::SE_PushButtonContents, &option, this).adjusted(-2, 0, 2, 0);
     if (isDown() || isChecked()) textRect.translate(1, 1);
-    p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+    // A disabled caption is greyed; on a pressed face, whose grey is that of greyed text, it is darker.
+    QColor pen = palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText);
+    if (!isEnabled() && (isDown() || isChecked())) pen = QColor(96, 96, 96);
+    p.setPen(pen);
     p.drawText(textRect, Qt::AlignCenter, wrapCaption(caption, p.fontMetrics(), textRect.width()));
 }
 
