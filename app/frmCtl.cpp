@@ -420,7 +420,8 @@ void frmCtl::connectHandlers() {
     }
     connect(m_ui->Check1, &QPushButton::clicked, this, &frmCtl::Check1_Click);
     connect(m_ui->Command4, &QPushButton::clicked, this, &frmCtl::Command4_Click);
-    connect(m_ui->backlightGroup, &QButtonGroup::idClicked, this, [this](int id) { Option4_Click(int16_t(id)); });
+    connect(m_ui->backlightGroup, &QButtonGroup::idClicked, this,
+            [this](int id) { Option4_Click(int16_t(id)); });
     connect(m_ui->Command8, &QPushButton::clicked, this, &frmCtl::Command8_Click);
     connect(m_ui->cmdTapeNext, &QPushButton::clicked, this, &frmCtl::cmdTapeNext_Click);
     connect(m_ui->cmdTapeBack, &QPushButton::clicked, this, &frmCtl::cmdTapeBack_Click);

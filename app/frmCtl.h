@@ -89,16 +89,16 @@ class frmCtl : public QWidget {
     QPushButton* cmdTapeNext() const;
     QPushButton* cmdTapeStop() const;
     QPushButton* cmdTapeSet() const;
-    PanelFrame* Frame2() const;        // "バックライト"
-    QPushButton* Option4(int i) const; // 0 OFF, 1 ON1, 2 ON2 (push-style option buttons)
-    PanelFrame* Frame6() const;        // scroll settings and late-night fare
-    QLabel* Label3(int i) const;       // 0 "ｽｸﾛｰﾙ速度", 1 "ｽｸﾛｰﾙ間隔"
-    QScrollBar* HScroll1(int i) const; // 0 speed 2000..1, 1 interval 3000..0 (left to right)
-    QLabel* Label1(int i) const;       // the bars' values
-    QCheckBox* Check2() const;         // "深夜料金"
-    QPushButton* Command4() const;     // "設定..."
-    QPushButton* Command8() const;     // "ﾊﾞｰｼﾞｮﾝ"
-    QPushButton* Check4() const;       // ">>" ticket preview (push-button check box)
+    PanelFrame* Frame2() const;                 // "バックライト"
+    QPushButton* Option4(int i) const;          // 0 OFF, 1 ON1, 2 ON2 (push-style option buttons)
+    PanelFrame* Frame6() const;                 // scroll settings and late-night fare
+    QLabel* Label3(int i) const;                // 0 "ｽｸﾛｰﾙ速度", 1 "ｽｸﾛｰﾙ間隔"
+    QScrollBar* HScroll1(int i) const;          // 0 speed 2000..1, 1 interval 3000..0 (left to right)
+    QLabel* Label1(int i) const;                // the bars' values
+    QCheckBox* Check2() const;                  // "深夜料金"
+    QPushButton* Command4() const;              // "設定..."
+    QPushButton* Command8() const;              // "ﾊﾞｰｼﾞｮﾝ"
+    QPushButton* Check4() const;                // ">>" ticket preview (push-button check box)
     QLabel* Label4() const { return m_Label4; } // "整理券プレビュー"
     SeirikenPreview* picSeirikenPrev() const { return m_picSeirikenPrev; }
     QComboBox* Combo1() const { return m_Combo1; } // the plug-in's company names

@@ -30,7 +30,9 @@ const QString kSelectingRoute = QStringLiteral("系統選別中");
 constexpr int kFareCells = 60;
 
 // Lets the windows repaint what was just drawn; clicks wait until the handler is done.
-void processPendingEvents() { platform::processPaintEvents(); }
+void processPendingEvents() {
+    platform::processPaintEvents();
+}
 
 bool ticked(const QAbstractButton* button) {
     return button && button->isChecked();

@@ -12,7 +12,9 @@
 #include <QWindow>
 
 // The panel picture is a resource of this static library; it must be registered by hand.
-static void initBoardResources() { Q_INIT_RESOURCE(board); }
+static void initBoardResources() {
+    Q_INIT_RESOURCE(board);
+}
 
 namespace {
 
@@ -171,11 +173,17 @@ void Form1::InitDegit() {
     }
 }
 
-void Form1::GetFormInfo(FormInfo& info) const { m_place.fromPixels(pos(), info.Left, info.Top); }
+void Form1::GetFormInfo(FormInfo& info) const {
+    m_place.fromPixels(pos(), info.Left, info.Top);
+}
 
-void Form1::SetFormInfo(const FormInfo& info) { move(m_place.toPixels(info.Left, info.Top)); }
+void Form1::SetFormInfo(const FormInfo& info) {
+    move(m_place.toPixels(info.Left, info.Top));
+}
 
-void Form1::applyRegion() { setMask(roundedRegion(size())); }
+void Form1::applyRegion() {
+    setMask(roundedRegion(size()));
+}
 
 void Form1::DeleteRgn() {
     // The mask is owned by the widget and released with it; nothing to do at shut-down.

@@ -22,7 +22,7 @@ class M_Degit;
 class Form1 : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     explicit Form1(QWidget* parent = nullptr);
     ~Form1() override;
 
@@ -74,13 +74,13 @@ public:
     // One clock tick at `now`: hours to TimeDegit(0), minutes to TimeDegit(1).
     void clockTick(const QTime& now);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
-private:
+  private:
     void createLabels();
     void createCells();
     void createClock();

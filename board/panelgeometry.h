@@ -27,16 +27,22 @@ constexpr QSize kLabelSizeTwips{780, 240};
 
 constexpr std::array<int, kRows> kCellTop{600, 1170, 1740, 2280, 2835};
 constexpr std::array<int, kRows> kLabelTop{375, 945, 1500, 2055, 2610};
-constexpr std::array<int, kColumns> kCellLeft{645, 1515, 2370, 3240, 4110, 4965,
+constexpr std::array<int, kColumns> kCellLeft{645,  1515, 2370, 3240, 4110, 4965,
                                               5835, 6705, 7560, 8430, 9285, 10155};
-constexpr std::array<int, kColumns> kLabelLeft{645, 1515, 2370, 3240, 4095, 4965,
+constexpr std::array<int, kColumns> kLabelLeft{645,  1515, 2370, 3240, 4095, 4965,
                                                5820, 6690, 7545, 8415, 9285, 10155};
 
-constexpr int rowOf(int index) { return (index - 1) / kColumns; }    // 0-based row of cell 1..60
-constexpr int columnOf(int index) { return (index - 1) % kColumns; } // 0-based column of cell 1..60
+constexpr int rowOf(int index) {
+    return (index - 1) / kColumns;
+} // 0-based row of cell 1..60
+constexpr int columnOf(int index) {
+    return (index - 1) % kColumns;
+} // 0-based column of cell 1..60
 
 // Top edge of cell / label 1..60 in twips, with the few that were placed off the grid.
-constexpr int cellTopTwips(int index) { return index == 11 ? 585 : kCellTop[rowOf(index)]; }
+constexpr int cellTopTwips(int index) {
+    return index == 11 ? 585 : kCellTop[rowOf(index)];
+}
 constexpr int labelTopTwips(int index) {
     switch (index) {
     case 11:
@@ -65,7 +71,9 @@ constexpr QRect labelRect(int index) {
 }
 
 // The grey digit window of the picture behind cell 1..60: the cell with a one-pixel bevel round it.
-constexpr QRect digitWindowRect(int index) { return cellRect(index).adjusted(-1, -1, 1, 1); }
+constexpr QRect digitWindowRect(int index) {
+    return cellRect(index).adjusted(-1, -1, 1, 1);
+}
 
 // The black strip behind label 1..60: as wide as the digit window, from the label's top down to the
 // digit window (the label's lowest pixels lie over the window's bevel).

@@ -1,10 +1,9 @@
 #include "companion/cp932.h"
 
-#include <iconv.h>
-
 #include <array>
-#include <iterator>
 #include <cerrno>
+#include <iconv.h>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -17,7 +16,7 @@ constexpr uint16_t kNoCode = 0;
 // The code page as two tables, built once from glibc's converter: byte or byte pair → UTF-16 unit, and
 // UTF-16 unit → byte or byte pair. Lookups are then plain array reads, which keeps the file readers fast.
 struct Tables {
-    std::array<char16_t, 256> single{};              // kReplacement where the byte is a lead or invalid
+    std::array<char16_t, 256> single{}; // kReplacement where the byte is a lead or invalid
     std::vector<char16_t> pair = std::vector<char16_t>(65536, kReplacement); // index = lead << 8 | trail
     std::vector<uint16_t> reverse = std::vector<uint16_t>(65536, kNoCode);   // code, 0 = none
 
@@ -43,8 +42,10 @@ struct Tables {
             if (ch == kReplacement || reverse[ch] != kNoCode) return;
             reverse[ch] = encodeOne(enc, ch);
         };
-        for (char16_t ch : single) addReverse(ch);
-        for (char16_t ch : pair) addReverse(ch);
+        for (char16_t ch : single)
+            addReverse(ch);
+        for (char16_t ch : pair)
+            addReverse(ch);
         reverse[0] = kNoCode; // NUL is handled apart
         iconv_close(dec);
         iconv_close(enc);
@@ -86,9 +87,12 @@ const Tables& tables() {
 
 char16_t beforeEncoding(char16_t ch) {
     switch (ch) {
-    case 0x301C: return 0xFF5E; // wave dash → full-width tilde
-    case 0x2212: return 0xFF0D; // minus sign → full-width hyphen-minus
-    default: return ch;
+    case 0x301C:
+        return 0xFF5E; // wave dash → full-width tilde
+    case 0x2212:
+        return 0xFF0D; // minus sign → full-width hyphen-minus
+    default:
+        return ch;
     }
 }
 
@@ -137,7 +141,9 @@ QString decode(const char* data, qsizetype size) {
     return out;
 }
 
-QString decode(const QByteArray& bytes) { return decode(bytes.constData(), bytes.size()); }
+QString decode(const QByteArray& bytes) {
+    return decode(bytes.constData(), bytes.size());
+}
 
 QByteArray encode(const QString& text, bool* lossless) {
     const Tables& t = tables();

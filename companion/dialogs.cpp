@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QSpinBox>
 #include <QVBoxLayout>
-
 #include <algorithm>
 
 namespace {
@@ -50,7 +49,9 @@ QString caseless(const QString& pattern) {
 
 } // namespace
 
-void setDialogScript(const DialogScript* script) { g_script = script; }
+void setDialogScript(const DialogScript* script) {
+    g_script = script;
+}
 
 // Reads the NUL-separated description/pattern pairs into Qt name filters ("Wave (*.[wW][aA][vV])").
 // A pair cut short by the end of the list is dropped.
@@ -66,7 +67,8 @@ QStringList fileDialogFilters(const QByteArray& filter) {
     QStringList filters;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         QStringList globs = parts[i + 1].split(u';', Qt::SkipEmptyParts);
-        for (QString& g : globs) g = caseless(g.trimmed());
+        for (QString& g : globs)
+            g = caseless(g.trimmed());
         filters << parts[i] + QStringLiteral(" (") + globs.join(u' ') + u')';
     }
     return filters;
@@ -82,7 +84,8 @@ int32_t Call_dlg100(QWidget* owner, int16_t Keta, int16_t& ZeroMode, int16_t& Sh
     form->addRow(QStringLiteral("桁数："), new QLabel(QString::number(Keta), &dlg));
     auto* zero = new QComboBox(&dlg);
     zero->setObjectName(QStringLiteral("zeroMode"));
-    for (const QString& t : kZeroModeTexts) zero->addItem(t);
+    for (const QString& t : kZeroModeTexts)
+        zero->addItem(t);
     zero->setCurrentIndex(std::clamp<int>(ZeroMode, 0, 3));
     form->addRow(QStringLiteral("ゼロの表示："), zero);
     const int maxShift = std::max(0, Keta - 1);
@@ -185,13 +188,15 @@ int32_t Kx3ChooseColor(QWidget* owner, int32_t& color, int32_t* customColors) {
 
     const int wells = std::min(QColorDialog::customCount(), 17);
     if (customColors)
-        for (int i = 0; i < wells; ++i) QColorDialog::setCustomColor(i, platform::fromColorRef(customColors[i]));
+        for (int i = 0; i < wells; ++i)
+            QColorDialog::setCustomColor(i, platform::fromColorRef(customColors[i]));
     QColorDialog dlg(platform::fromColorRef(color), owner);
     dlg.setObjectName(QStringLiteral("colorDlg"));
     dlg.setOption(QColorDialog::DontUseNativeDialog);
     if (dlg.exec() != QDialog::Accepted) return 0; // cancelled: the table stays as it was
     if (customColors)
-        for (int i = 0; i < wells; ++i) customColors[i] = platform::toColorRef(QColorDialog::customColor(i));
+        for (int i = 0; i < wells; ++i)
+            customColors[i] = platform::toColorRef(QColorDialog::customColor(i));
     color = platform::toColorRef(dlg.selectedColor());
     return 1;
 }

@@ -1,9 +1,9 @@
 #include "companion/platform.h"
 
 #include <QCoreApplication>
-#include <QTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QTimer>
 
 namespace platform {
 
@@ -17,7 +17,9 @@ QString withSeparator(const QString& folder) {
 namespace {
 // The event loop that called the handler would otherwise go on waiting with user input still excluded,
 // until some other event woke it; a zero timer wakes it for the input held meanwhile.
-void wakeForHeldInput() { QTimer::singleShot(0, QCoreApplication::instance(), [] {}); }
+void wakeForHeldInput() {
+    QTimer::singleShot(0, QCoreApplication::instance(), [] {});
+}
 } // namespace
 
 void runWithoutInput(QEventLoop& loop) {
@@ -35,7 +37,9 @@ QString exeBaseName() {
     return path.isEmpty() ? QStringLiteral("731") : QFileInfo(path).completeBaseName();
 }
 
-QString exeFolder() { return withSeparator(QCoreApplication::applicationDirPath()); }
+QString exeFolder() {
+    return withSeparator(QCoreApplication::applicationDirPath());
+}
 
 QString findCaseInsensitive(const QString& folder, const QString& name) {
     // Folders written with "\" (as older settings files have them) are read as "/" folders here.

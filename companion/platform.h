@@ -11,8 +11,12 @@ namespace platform {
 
 // 15 twips per pixel (96 dots per inch); Qt's device-independent pixels make HiDPI scale everything.
 constexpr int kTwipsPerPixel = 15;
-constexpr int twipsToPixels(int twips) { return twips / kTwipsPerPixel; }
-constexpr int pixelsToTwips(int pixels) { return pixels * kTwipsPerPixel; }
+constexpr int twipsToPixels(int twips) {
+    return twips / kTwipsPerPixel;
+}
+constexpr int pixelsToTwips(int pixels) {
+    return pixels * kTwipsPerPixel;
+}
 
 // Colours are kept as 32-bit colour references laid out 0x00BBGGRR (red in the low byte).
 inline QColor fromColorRef(int32_t ref) {
@@ -53,7 +57,7 @@ namespace platform {
 // A window position kept in twips. Pixels are coarser than twips, so a position set in twips reads back
 // exactly as long as the window has not moved since; after a move it reads from the pixels.
 class TwipsPlace {
-public:
+  public:
     QPoint toPixels(int32_t left, int32_t top) {
         m_left = left;
         m_top = top;
@@ -71,7 +75,7 @@ public:
         top = pixelsToTwips(now.y());
     }
 
-private:
+  private:
     int32_t m_left = 0, m_top = 0;
     QPoint m_pixels;
     bool m_set = false;

@@ -9,7 +9,7 @@
 #include <utility>
 
 class PropertyBag {
-public:
+  public:
     // The stored value of `key`, or `defaultValue` when the bag has none.
     QVariant ReadProperty(const QString& key, const QVariant& defaultValue = {}) const {
         const qsizetype i = find(key);
@@ -19,7 +19,8 @@ public:
     // Stores `value` under `key`; a value equal to `defaultValue` is omitted (and any old one removed).
     void WriteProperty(const QString& key, const QVariant& value, const QVariant& defaultValue = {}) {
         const qsizetype i = find(key);
-        const bool isDefault = defaultValue.isValid() && value == defaultValue && value.typeId() == defaultValue.typeId();
+        const bool isDefault =
+            defaultValue.isValid() && value == defaultValue && value.typeId() == defaultValue.typeId();
         if (isDefault) {
             if (i >= 0) m_items.removeAt(i);
             return;
@@ -34,7 +35,7 @@ public:
     qsizetype size() const { return m_items.size(); }
     const QList<std::pair<QString, QVariant>>& items() const { return m_items; }
 
-private:
+  private:
     qsizetype find(const QString& key) const {
         for (qsizetype i = 0; i < m_items.size(); ++i)
             if (m_items[i].first.compare(key, Qt::CaseInsensitive) == 0) return i;

@@ -9,7 +9,7 @@ namespace {
 const QByteArray kUtf8Mark("\xEF\xBB\xBF");
 
 class Writer {
-public:
+  public:
     void i16(int16_t v) { put(qToLittleEndian(v)); }
     void i32(int32_t v) { put(qToLittleEndian(v)); }
     void text(const QString& s) {
@@ -19,14 +19,14 @@ public:
     }
     QByteArray bytes() const { return m_out; }
 
-private:
+  private:
     template <typename T> void put(T v) { m_out.append(reinterpret_cast<const char*>(&v), sizeof v); }
     QByteArray m_out;
 };
 
 // Reads fields in order until the input runs out; from then on every read leaves its field alone.
 class Reader {
-public:
+  public:
     explicit Reader(const QByteArray& in) : m_in(in) {}
     void i16(int16_t& v) { get(v); }
     void i32(int32_t& v) { get(v); }
@@ -45,7 +45,7 @@ public:
     }
     bool complete() const { return !m_ended; }
 
-private:
+  private:
     template <typename T> bool get(T& v) {
         if (m_ended || m_in.size() - m_pos < qsizetype(sizeof(T))) {
             m_ended = true;
@@ -67,7 +67,8 @@ template <typename IO, typename R> void fields(IO& io, R& r) {
 
     auto& p = r.panel;
     io.i16(p.labelsShown);
-    for (auto& c : p.labelColor) io.i32(c);
+    for (auto& c : p.labelColor)
+        io.i32(c);
     io.i16(p.labelStyle);
     io.i16(p.twoDigits);
     io.i16(p.autoAssign);
@@ -78,7 +79,8 @@ template <typename IO, typename R> void fields(IO& io, R& r) {
     io.i16(p.on1User);
     io.i16(p.on2BuiltIn);
     io.i16(p.on2User);
-    for (auto& f : p.panelFile) io.text(f);
+    for (auto& f : p.panelFile)
+        io.text(f);
 
     auto& d = r.digits;
     io.i32(d.backColor);
@@ -110,13 +112,15 @@ template <typename IO, typename R> void fields(IO& io, R& r) {
     io.i16(s.stepAsync);
     io.text(s.stepSound);
     io.i16(s.stepColumn);
-    for (auto& f : s.stepSoundByValue) io.text(f);
+    for (auto& f : s.stepSoundByValue)
+        io.text(f);
     io.i16(s.chimeFixed);
     io.i16(s.chimeByFlag);
     io.i16(s.chimeSync);
     io.i16(s.chimeAsync);
     io.text(s.chimeSound);
-    for (auto& f : s.chimeSoundByFlag) io.text(f);
+    for (auto& f : s.chimeSoundByFlag)
+        io.text(f);
 
     auto& v = r.preview;
     io.i16(v.inUse);
@@ -138,7 +142,8 @@ template <typename IO, typename R> void fields(IO& io, R& r) {
     io.i32(r.board.Left);
     io.i32(r.board.Top);
 
-    for (auto& col : r.customColors) io.i32(col);
+    for (auto& col : r.customColors)
+        io.i32(col);
 }
 
 template <typename IO, typename R> void cells(IO& io, R& r) {

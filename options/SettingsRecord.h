@@ -16,16 +16,16 @@ struct FolderRecord {
 
 // Block 2
 struct PanelRecord {
-    int16_t labelsShown = 1;                                 // Check1
+    int16_t labelsShown = 1;                                         // Check1
     std::array<int32_t, 3> labelColor{0xFFFFFF, 0xC0FFC0, 0x80C0FF}; // Command5(0..2)
-    int16_t labelStyle = 0;                                  // Combo2
-    int16_t twoDigits = 0;                                   // Check2
-    int16_t autoAssign = -1;                                 // Option3(0)
-    int16_t individual = 0;                                  // Option3(1)
-    int16_t offBuiltIn = -1, offUser = 0;                    // Option3(7), Option3(6)
-    int16_t on1BuiltIn = -1, on1User = 0;                    // Option3(3), Option3(2)
-    int16_t on2BuiltIn = -1, on2User = 0;                    // Option3(4), Option3(5)
-    std::array<QString, 3> panelFile;                        // txtSelectPanel(0..2)
+    int16_t labelStyle = 0;                                          // Combo2
+    int16_t twoDigits = 0;                                           // Check2
+    int16_t autoAssign = -1;                                         // Option3(0)
+    int16_t individual = 0;                                          // Option3(1)
+    int16_t offBuiltIn = -1, offUser = 0;                            // Option3(7), Option3(6)
+    int16_t on1BuiltIn = -1, on1User = 0;                            // Option3(3), Option3(2)
+    int16_t on2BuiltIn = -1, on2User = 0;                            // Option3(4), Option3(5)
+    std::array<QString, 3> panelFile;                                // txtSelectPanel(0..2)
 };
 
 // Block 3
@@ -55,31 +55,31 @@ struct StopNameRecord {
 
 // Block 5
 struct SoundRecord {
-    QString routeSound;              // txtSelectSound(0)
-    QString resetSound;              // txtSelectSound(1)
-    int16_t stepFixed = -1;          // Option2(0)
-    int16_t stepByColumn = 0;        // Option2(1)
-    int16_t stepSync = 0;            // Option6(0)
-    int16_t stepAsync = -1;          // Option6(1)
-    QString stepSound;               // txtSelectSound(7)
-    int16_t stepColumn = 0;          // Combo1
+    QString routeSound;                      // txtSelectSound(0)
+    QString resetSound;                      // txtSelectSound(1)
+    int16_t stepFixed = -1;                  // Option2(0)
+    int16_t stepByColumn = 0;                // Option2(1)
+    int16_t stepSync = 0;                    // Option6(0)
+    int16_t stepAsync = -1;                  // Option6(1)
+    QString stepSound;                       // txtSelectSound(7)
+    int16_t stepColumn = 0;                  // Combo1
     std::array<QString, 3> stepSoundByValue; // txtSelectSound(8..10)
-    int16_t chimeFixed = -1;         // Option2(2)
-    int16_t chimeByFlag = 0;         // Option2(3)
-    int16_t chimeSync = -1;          // Option7(0)
-    int16_t chimeAsync = 0;          // Option7(1)
-    QString chimeSound;              // txtSelectSound(3)
+    int16_t chimeFixed = -1;                 // Option2(2)
+    int16_t chimeByFlag = 0;                 // Option2(3)
+    int16_t chimeSync = -1;                  // Option7(0)
+    int16_t chimeAsync = 0;                  // Option7(1)
+    QString chimeSound;                      // txtSelectSound(3)
     std::array<QString, 3> chimeSoundByFlag; // txtSelectSound(4..6)
 };
 
 // Block 6
 struct PreviewRecord {
-    int16_t inUse = 0;           // chkUseSeiriPrev
-    QString plugin;              // txtSeiriPlgDir
-    int16_t systemDate = -1;     // Option4(0) of the options dialog
-    int16_t heldDate = 0;        // Option4(1)
-    int16_t fixedDate = 0;       // Option4(2)
-    QString fixedDateText;       // caption of Label10, yyyy/mm/dd
+    int16_t inUse = 0;       // chkUseSeiriPrev
+    QString plugin;          // txtSeiriPlgDir
+    int16_t systemDate = -1; // Option4(0) of the options dialog
+    int16_t heldDate = 0;    // Option4(1)
+    int16_t fixedDate = 0;   // Option4(2)
+    QString fixedDateText;   // caption of Label10, yyyy/mm/dd
 };
 
 // Block 7

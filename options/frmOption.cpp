@@ -174,7 +174,8 @@ const QByteArray& soundFilter() {
 }
 
 const QByteArray& pluginFilter() {
-    static const QByteArray filter = fileFilter({QStringLiteral("整理券プラグイン(*.4SP)"), QStringLiteral("*.4SP")});
+    static const QByteArray filter =
+        fileFilter({QStringLiteral("整理券プラグイン(*.4SP)"), QStringLiteral("*.4SP")});
     return filter;
 }
 
@@ -451,12 +452,19 @@ void frmOption::buildPages() {
     // Option buttons that belong together form a group of their own: sharing a frame with other buttons
     // (the play-mode frames lie inside the sound groups) must not tie them to those.
     const std::initializer_list<std::initializer_list<QRadioButton*>> groups = {
-        {u.Option3[0], u.Option3[1]}, {u.Option3[7], u.Option3[6]}, {u.Option3[3], u.Option3[2]},
-        {u.Option3[4], u.Option3[5]}, {u.Option6[0], u.Option6[1]}, {u.Option7[0], u.Option7[1]},
-        {u.Option2[0], u.Option2[1]}, {u.Option2[2], u.Option2[3]}, {u.Option4[0], u.Option4[1], u.Option4[2]}};
+        {u.Option3[0], u.Option3[1]},
+        {u.Option3[7], u.Option3[6]},
+        {u.Option3[3], u.Option3[2]},
+        {u.Option3[4], u.Option3[5]},
+        {u.Option6[0], u.Option6[1]},
+        {u.Option7[0], u.Option7[1]},
+        {u.Option2[0], u.Option2[1]},
+        {u.Option2[2], u.Option2[3]},
+        {u.Option4[0], u.Option4[1], u.Option4[2]}};
     for (const auto& members : groups) {
         auto* group = new QButtonGroup(this);
-        for (QRadioButton* b : members) group->addButton(b);
+        for (QRadioButton* b : members)
+            group->addButton(b);
     }
 }
 
@@ -649,7 +657,8 @@ void frmOption::SetProp() {
         m_board->lblSeiriNum(i)->setVisible(showLabels);
 
     // 2. label texts in the chosen style
-    SeirikenNumSet(*m_board, int16_t(u.Combo2->currentIndex()), int16_t(u.Check2->checkState() == Qt::Unchecked ? 0 : 1));
+    SeirikenNumSet(*m_board, int16_t(u.Combo2->currentIndex()),
+                   int16_t(u.Check2->checkState() == Qt::Unchecked ? 0 : 1));
 
     // 3. label colour of the console's backlight mode
     const int16_t mode = m_backlightMode ? m_backlightMode() : int16_t(0);

@@ -14,18 +14,25 @@ namespace {
 
 int16_t checkState(const QCheckBox* box) {
     switch (box->checkState()) {
-    case Qt::Checked: return 1;
-    case Qt::PartiallyChecked: return 2;
-    default: return 0;
+    case Qt::Checked:
+        return 1;
+    case Qt::PartiallyChecked:
+        return 2;
+    default:
+        return 0;
     }
 }
-int16_t optionState(const QRadioButton* b) { return b->isChecked() ? -1 : 0; }
-int16_t listPosition(const QComboBox* c) { return int16_t(c->currentIndex()); }
+int16_t optionState(const QRadioButton* b) {
+    return b->isChecked() ? -1 : 0;
+}
+int16_t listPosition(const QComboBox* c) {
+    return int16_t(c->currentIndex());
+}
 
 // Applies a stored value to a control, or says why the control refuses it. A change runs the control's
 // handler through its signals, as a click would.
 class Restorer {
-public:
+  public:
     int failure = rterr::kNone;
 
     void text(QLineEdit* box, const QString& t) {
@@ -34,10 +41,17 @@ public:
     void check(QCheckBox* box, int16_t state) {
         if (failure) return;
         switch (state) {
-        case 0: box->setCheckState(Qt::Unchecked); break;
-        case 1: box->setCheckState(Qt::Checked); break;
-        case 2: box->setCheckState(Qt::PartiallyChecked); break; // greyed, carried through
-        default: failure = rterr::kInvalidPropertyValue;
+        case 0:
+            box->setCheckState(Qt::Unchecked);
+            break;
+        case 1:
+            box->setCheckState(Qt::Checked);
+            break;
+        case 2:
+            box->setCheckState(Qt::PartiallyChecked);
+            break; // greyed, carried through
+        default:
+            failure = rterr::kInvalidPropertyValue;
         }
     }
     // A group whose stored states are all 0 ends with no button chosen, so a button is cleared with
@@ -85,7 +99,8 @@ void frmOption::GetOptionInfo(SettingsRecord& r) const {
 
     auto& p = r.panel;
     p.labelsShown = checkState(Check1());
-    for (int m = 0; m < 3; ++m) p.labelColor[size_t(m)] = Command5(m)->BackColor();
+    for (int m = 0; m < 3; ++m)
+        p.labelColor[size_t(m)] = Command5(m)->BackColor();
     p.labelStyle = listPosition(Combo2());
     p.twoDigits = checkState(Check2());
     p.autoAssign = optionState(Option3(0));
@@ -96,7 +111,8 @@ void frmOption::GetOptionInfo(SettingsRecord& r) const {
     p.on1User = optionState(Option3(2));
     p.on2BuiltIn = optionState(Option3(4));
     p.on2User = optionState(Option3(5));
-    for (int m = 0; m < 3; ++m) p.panelFile[size_t(m)] = txtSelectPanel(m)->text();
+    for (int m = 0; m < 3; ++m)
+        p.panelFile[size_t(m)] = txtSelectPanel(m)->text();
 
     auto& d = r.digits;
     d.backColor = Command8(0)->BackColor();
@@ -128,13 +144,15 @@ void frmOption::GetOptionInfo(SettingsRecord& r) const {
     s.stepAsync = optionState(Option6(1));
     s.stepSound = txtSelectSound(7)->text();
     s.stepColumn = listPosition(Combo1());
-    for (int k = 0; k < 3; ++k) s.stepSoundByValue[size_t(k)] = txtSelectSound(8 + k)->text();
+    for (int k = 0; k < 3; ++k)
+        s.stepSoundByValue[size_t(k)] = txtSelectSound(8 + k)->text();
     s.chimeFixed = optionState(Option2(2));
     s.chimeByFlag = optionState(Option2(3));
     s.chimeSync = optionState(Option7(0));
     s.chimeAsync = optionState(Option7(1));
     s.chimeSound = txtSelectSound(3)->text();
-    for (int k = 0; k < 3; ++k) s.chimeSoundByFlag[size_t(k)] = txtSelectSound(4 + k)->text();
+    for (int k = 0; k < 3; ++k)
+        s.chimeSoundByFlag[size_t(k)] = txtSelectSound(4 + k)->text();
 
     auto& v = r.preview;
     v.inUse = checkState(chkUseSeiriPrev());
@@ -154,7 +172,8 @@ int frmOption::SetOptionInfo(const SettingsRecord& r) {
     // 2. labels
     const auto& p = r.panel;
     in.check(Check1(), p.labelsShown);
-    for (int m = 0; m < 3; ++m) in.color(Command5(m), p.labelColor[size_t(m)]);
+    for (int m = 0; m < 3; ++m)
+        in.color(Command5(m), p.labelColor[size_t(m)]);
     in.list(Combo2(), p.labelStyle);
     in.check(Check2(), p.twoDigits);
 
@@ -167,7 +186,8 @@ int frmOption::SetOptionInfo(const SettingsRecord& r) {
     in.option(Option3(2), p.on1User);
     in.option(Option3(4), p.on2BuiltIn);
     in.option(Option3(5), p.on2User);
-    for (int m = 0; m < 3; ++m) in.text(txtSelectPanel(m), p.panelFile[size_t(m)]);
+    for (int m = 0; m < 3; ++m)
+        in.text(txtSelectPanel(m), p.panelFile[size_t(m)]);
     if (in.failure) return in.failure;
 
     // 4. the restored picture choices show at once
@@ -210,13 +230,15 @@ int frmOption::SetOptionInfo(const SettingsRecord& r) {
     in.option(Option2(1), s.stepByColumn);
     in.text(txtSelectSound(7), s.stepSound);
     in.list(Combo1(), s.stepColumn);
-    for (int k = 0; k < 3; ++k) in.text(txtSelectSound(8 + k), s.stepSoundByValue[size_t(k)]);
+    for (int k = 0; k < 3; ++k)
+        in.text(txtSelectSound(8 + k), s.stepSoundByValue[size_t(k)]);
     in.option(Option7(0), s.chimeSync);
     in.option(Option7(1), s.chimeAsync);
     in.option(Option2(2), s.chimeFixed);
     in.option(Option2(3), s.chimeByFlag);
     in.text(txtSelectSound(3), s.chimeSound);
-    for (int k = 0; k < 3; ++k) in.text(txtSelectSound(4 + k), s.chimeSoundByFlag[size_t(k)]);
+    for (int k = 0; k < 3; ++k)
+        in.text(txtSelectSound(4 + k), s.chimeSoundByFlag[size_t(k)]);
 
     // 9. ticket preview
     const auto& v = r.preview;

@@ -48,7 +48,9 @@ int writeFileWhole(const QString& path, const QByteArray& bytes) {
 mdlIniIo::mdlIniIo(Form1& board, frmOption& options, ControlPanelLink panel)
     : m_board(board), m_options(options), m_panel(std::move(panel)), m_fileName(defaultFileName()) {}
 
-QString mdlIniIo::defaultFileName() { return platform::exeFolder() + platform::exeBaseName() + QStringLiteral(".in4"); }
+QString mdlIniIo::defaultFileName() {
+    return platform::exeFolder() + platform::exeBaseName() + QStringLiteral(".in4");
+}
 
 // Fills the record from the live values: the cells, the options, the control panel and the board.
 void mdlIniIo::gather() {
@@ -68,7 +70,8 @@ void mdlIniIo::SaveIni() {
     gather();
     const int code = writeFileWhole(m_fileName, encodeSettings(m_record));
     if (code != rterr::kNone)
-        MsgBox(m_panel.window, {settingsFailureText(code), kAppTitle, MsgIcon::None, MsgButtons::Ok, MsgResult::Ok});
+        MsgBox(m_panel.window,
+               {settingsFailureText(code), kAppTitle, MsgIcon::None, MsgButtons::Ok, MsgResult::Ok});
 }
 
 void mdlIniIo::showLoadFailure(int code) const {
@@ -82,7 +85,8 @@ void mdlIniIo::LoadIni() {
     if (!info.exists() && !info.isSymLink()) return;
     QFile file(m_fileName);
     if (info.isDir() || !file.open(QIODevice::ReadOnly)) {
-        const int code = info.isDir() ? rterr::kPathFileAccess : rterr::fromFileError(file.error(), m_fileName);
+        const int code =
+            info.isDir() ? rterr::kPathFileAccess : rterr::fromFileError(file.error(), m_fileName);
         if (code != rterr::kFileNotFound && code != rterr::kBadFileNameOrNumber) showLoadFailure(code);
         return;
     }

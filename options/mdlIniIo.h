@@ -14,12 +14,12 @@ class frmOption;
 class QWidget;
 
 class mdlIniIo {
-public:
+  public:
     // The control panel's share (block 7), reached through the composition root.
     struct ControlPanelLink {
-        std::function<void(ControlPanelRecord&)> get;       // GetCtrlDataInfo
-        std::function<int(const ControlPanelRecord&)> set;  // SetCtrlDataInfo: 0, or the error number
-        QWidget* window = nullptr;                          // owner of the messages
+        std::function<void(ControlPanelRecord&)> get;      // GetCtrlDataInfo
+        std::function<int(const ControlPanelRecord&)> set; // SetCtrlDataInfo: 0, or the error number
+        QWidget* window = nullptr;                         // owner of the messages
     };
 
     mdlIniIo(Form1& board, frmOption& options, ControlPanelLink panel);
@@ -34,7 +34,7 @@ public:
 
     const SettingsRecord& record() const { return m_record; }
 
-private:
+  private:
     void gather();
     bool restore(); // load steps 4 to 10; false when a control refused a value (message shown)
     void showLoadFailure(int code) const;

@@ -93,7 +93,9 @@ void JapaneseSpeech::ShowAdjustment(QWidget* owner, const QString& title) {
     applySettings(accepted ? dialog.settings() : before, accepted);
 }
 
-void prepareSpeechInBackground() { speech::EspeakSynth::warmUp(); }
+void prepareSpeechInBackground() {
+    speech::EspeakSynth::warmUp();
+}
 
 std::unique_ptr<SpeechEngine> createSpeechEngine(const SpeechEngineOptions& options) {
     auto engine = std::make_unique<JapaneseSpeech>(options);

@@ -1,7 +1,7 @@
 #include "sound/snd_output.h"
 
-#include <gst/gst.h>
 #include <future>
+#include <gst/gst.h>
 #include <mutex>
 
 namespace snd {

@@ -70,7 +70,8 @@ void drawCaption(QPainter& p) {
 // looks the same with or without its cell in front of it.
 void drawEights(QPainter& p, const QRect& cell) {
     const QRgb unlit = platform::fromColorRef(M_Degit::kDefaultBaseForeColor).rgb();
-    const QImage eight = segment::glyphImage(segment::Style::B, 0, true, 1.0, segment::segmentsOf(u'8'), unlit);
+    const QImage eight =
+        segment::glyphImage(segment::Style::B, 0, true, 1.0, segment::segmentsOf(u'8'), unlit);
     const int advance = segment::sizeClass(0).advance();
     for (int d = 0; d < kDigitsPerWindow; ++d)
         p.drawImage(cell.left() + d * advance, cell.top() - 1, eight);

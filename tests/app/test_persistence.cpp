@@ -18,7 +18,6 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <memory>
 
 namespace {
@@ -51,14 +50,16 @@ struct Run {
         app.panel()->close();
         QVERIFY(app.hasEnded());
     }
-    QColor labelColor(int i) const { return app.board()->lblSeiriNum(i)->palette().color(QPalette::WindowText); }
+    QColor labelColor(int i) const {
+        return app.board()->lblSeiriNum(i)->palette().color(QPalette::WindowText);
+    }
 };
 
 } // namespace
 
 class TestPersistence : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void firstRunWritesTheFirstRunValues() {
         QTemporaryDir dir;
         const QString file = dir.filePath("731.in4");

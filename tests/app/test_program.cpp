@@ -2,8 +2,6 @@
 // fares, stepping, late-night fare, an information digit, display clear, the options and quitting.
 // Then the edge cases of route setting and the stop display, each on a program of its own.
 #include "app/Application.h"
-#include "keypad.h"
-#include "options/mdlIniIo.h"
 #include "app/frmCtl.h"
 #include "app/panelwidgets.h"
 #include "board/Form1.h"
@@ -11,7 +9,9 @@
 #include "companion/messagebox.h"
 #include "companion/platform.h"
 #include "digit/M_Degit.h"
+#include "keypad.h"
 #include "options/frmOption.h"
+#include "options/mdlIniIo.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,13 +1,13 @@
 // The sound player and the announcement tape inside the running program: every channel measured at a
 // real-time test sink, the tape spoken by an engine that records what it is told, on the sample route.
 #include "app/Application.h"
-#include "keypad.h"
 #include "app/frmCtl.h"
 #include "app/panelwidgets.h"
 #include "board/Form1.h"
 #include "companion/messagebox.h"
 #include "companion/platform.h"
 #include "digit/M_Degit.h"
+#include "keypad.h"
 #include "options/frmOption.h"
 #include "options/mdlIniIo.h"
 #include "sound/mdlM_Tape.h"

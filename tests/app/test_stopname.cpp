@@ -2,12 +2,12 @@
 // options dialog put on it, the console's scroll bars driving its scroll, the options and the settings
 // file giving it colours, face rule and bold, and quitting while a long name scrolls.
 #include "app/Application.h"
-#include "keypad.h"
 #include "app/frmCtl.h"
 #include "board/Form1.h"
 #include "companion/cp932.h"
 #include "companion/messagebox.h"
 #include "companion/platform.h"
+#include "keypad.h"
 #include "options/SettingsRecord.h"
 #include "options/colorbutton.h"
 #include "options/frmOption.h"

@@ -15,7 +15,9 @@
 
 namespace {
 
-int brightness(QRgb c) { return (qRed(c) + qGreen(c) + qBlue(c)) / 3; }
+int brightness(QRgb c) {
+    return (qRed(c) + qGreen(c) + qBlue(c)) / 3;
+}
 
 // Bounding box of the 4-connected region of pixels around `seed` that satisfy `inside`.
 QRect floodBounds(const QImage& image, QPoint seed, const std::function<bool(QRgb)>& inside) {
@@ -41,7 +43,9 @@ QRect floodBounds(const QImage& image, QPoint seed, const std::function<bool(QRg
 }
 
 // Lit digits are the warm lit colour; the unlit pattern and the background are greys.
-bool isLit(QRgb c) { return qRed(c) - qBlue(c) > 60; }
+bool isLit(QRgb c) {
+    return qRed(c) - qBlue(c) > 60;
+}
 bool isUnlitSegment(QRgb c) {
     const QColor unlit = platform::fromColorRef(M_Degit::kDefaultBaseForeColor);
     return !isLit(c) && qAbs(qRed(c) - unlit.red()) < 12 && qAbs(qGreen(c) - unlit.green()) < 12;
@@ -79,7 +83,7 @@ void sendMouse(QWidget* target, QEvent::Type type, QPoint local, Qt::MouseButton
 class TestForm1 : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void init() { m_board = new Form1; }
     void cleanup() {
         setDialogScript(nullptr);
@@ -394,7 +398,7 @@ private slots:
         }
     }
 
-private:
+  private:
     Form1* m_board = nullptr;
 };
 

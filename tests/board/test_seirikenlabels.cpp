@@ -5,7 +5,7 @@
 
 class TestSeirikenLabels : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void styles_data() {
         QTest::addColumn<int>("style");
         QTest::addColumn<int>("twoDigits");

@@ -7,18 +7,19 @@
 
 class TestCp932 : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void roundTrip_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("ascii") << QStringLiteral("ABC 123") << QByteArray("ABC 123");
-        QTest::newRow("kanji") << QStringLiteral("市役所前") << QByteArray("\x8e\x73\x96\xf0\x8f\x8a\x91\x4f");
+        QTest::newRow("kanji") << QStringLiteral("市役所前")
+                               << QByteArray("\x8e\x73\x96\xf0\x8f\x8a\x91\x4f");
         QTest::newRow("half-width kana") << QStringLiteral("ｴｷ") << QByteArray("\xb4\xb7");
         QTest::newRow("full-width tilde") << QStringLiteral("～") << QByteArray("\x81\x60");
         QTest::newRow("backslash stays") << QStringLiteral("a\\b") << QByteArray("a\\b");
         QTest::newRow("NEC circled one") << QStringLiteral("①") << QByteArray("\x87\x40");
-        QTest::newRow("embedded NUL") << QStringLiteral("a") + QChar(0) + QStringLiteral("b")
-                                      << QByteArray("a\0b", 3);
+        QTest::newRow("embedded NUL")
+            << QStringLiteral("a") + QChar(0) + QStringLiteral("b") << QByteArray("a\0b", 3);
     }
     void roundTrip() {
         QFETCH(QString, text);
@@ -42,7 +43,9 @@ private slots:
         QTest::newRow("lead at the end") << QByteArray("A\x82") << QStringLiteral("A") + r;
         QTest::newRow("bad trail is read again") << QByteArray("\x82\x20Z") << r + QStringLiteral(" Z");
         QTest::newRow("0x80") << QByteArray("\x80") << r;
-        QTest::newRow("0xFF") << QByteArray("\xff" "A") << r + QStringLiteral("A");
+        QTest::newRow("0xFF") << QByteArray("\xff"
+                                            "A")
+                              << r + QStringLiteral("A");
     }
     void invalidBytesDecodeToReplacement() {
         QFETCH(QByteArray, bytes);

@@ -19,7 +19,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-
 #include <functional>
 
 namespace {
@@ -42,7 +41,7 @@ void whenModal(std::function<void(QWidget*)> answer) {
 
 class TestDialogs : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void digitSettingsAcceptedAndCancelled() {
         int16_t zero = 0, shift = 0, fill = 0;
         whenModal([](QWidget* w) {
@@ -149,7 +148,8 @@ private slots:
 
     void colorDialogReadsAndWritesTheCustomColors() {
         int32_t custom[17];
-        for (int i = 0; i < 17; ++i) custom[i] = 0x010101 * i;
+        for (int i = 0; i < 17; ++i)
+            custom[i] = 0x010101 * i;
         int32_t color = 0x0000FF;
         QColor initial;
         whenModal([&](QWidget* w) {

@@ -80,7 +80,8 @@ class TestFrmOption : public QObject {
             QVERIFY(!p.a->isChecked());
         }
         // Each choice above stands beside the others.
-        for (const Pair& p : pairs) QVERIFY(p.b->isChecked());
+        for (const Pair& p : pairs)
+            QVERIFY(p.b->isChecked());
     }
 
     void cleanup() { setDialogScript(nullptr); }

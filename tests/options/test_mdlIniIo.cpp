@@ -18,7 +18,6 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <memory>
 
 namespace {
@@ -79,7 +78,7 @@ struct Messages {
 
 class TestMdlIniIo : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void firstShutDownWritesTheFirstRunValues() {
         QTemporaryDir dir;
         const QString file = dir.filePath("731.in4");
@@ -176,7 +175,9 @@ private slots:
         p.ini.LoadIni();
         QCOMPARE(m.seen.size(), 1);
         const QString code = QString::number(labelStyle >= 12 ? 380 : panelRefuses);
-        QCOMPARE(m.seen[0].prompt, QStringLiteral("エラー Code:") + code + QStringLiteral("\r\n内容:プロパティの値が不正です。\r\nモジュール:mdlIniIo.LoadIni()"));
+        QCOMPARE(m.seen[0].prompt,
+                 QStringLiteral("エラー Code:") + code +
+                     QStringLiteral("\r\n内容:プロパティの値が不正です。\r\nモジュール:mdlIniIo.LoadIni()"));
         QCOMPARE(m.seen[0].title, kAppTitle);
         QCOMPARE(m.seen[0].icon, MsgIcon::None);
         QCOMPARE(p.panelSet, panelRestored);
@@ -250,7 +251,8 @@ int main(int argc, char** argv) {
     if (argc == 3 && QByteArray(argv[1]) == "--save-loop") {
         const QString file = QString::fromLocal8Bit(argv[2]);
         const QByteArray a(600, 'a'), b(5000, 'b');
-        for (unsigned i = 0;; ++i) writeFileWhole(file, i % 2 ? a : b);
+        for (unsigned i = 0;; ++i)
+            writeFileWhole(file, i % 2 ? a : b);
     }
     QApplication app(argc, argv);
     TestMdlIniIo t;

@@ -5,8 +5,12 @@
 #include <QtEndian>
 
 namespace {
-int16_t i16At(const QByteArray& b, qsizetype at) { return qFromLittleEndian<int16_t>(b.constData() + at); }
-int32_t i32At(const QByteArray& b, qsizetype at) { return qFromLittleEndian<int32_t>(b.constData() + at); }
+int16_t i16At(const QByteArray& b, qsizetype at) {
+    return qFromLittleEndian<int16_t>(b.constData() + at);
+}
+int32_t i32At(const QByteArray& b, qsizetype at) {
+    return qFromLittleEndian<int32_t>(b.constData() + at);
+}
 
 SettingsRecord everyFieldSet() {
     SettingsRecord r;
@@ -31,37 +35,41 @@ SettingsRecord everyFieldSet() {
     r.preview = {1, QStringLiteral("/p/ticket.4SP"), 0, 0, -1, QStringLiteral("2009/04/01")};
     r.controlPanel = {1, -5, 2000, 1, 1, -500, 20000};
     r.board = {-500, 20000};
-    for (int i = 0; i < 17; ++i) r.customColors[size_t(i)] = 0x010203 * i;
-    for (int i = 0; i < 60; ++i) r.cells[size_t(i)] = {int16_t(i % 4), int16_t(i % 3), int16_t(-i)};
+    for (int i = 0; i < 17; ++i)
+        r.customColors[size_t(i)] = 0x010203 * i;
+    for (int i = 0; i < 60; ++i)
+        r.cells[size_t(i)] = {int16_t(i % 4), int16_t(i % 3), int16_t(-i)};
     return r;
 }
 
-bool same(const SettingsRecord& a, const SettingsRecord& b) { return encodeSettings(a) == encodeSettings(b); }
+bool same(const SettingsRecord& a, const SettingsRecord& b) {
+    return encodeSettings(a) == encodeSettings(b);
+}
 } // namespace
 
 class TestSettingsRecord : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void firstRunLayout() {
         const QByteArray b = encodeSettings(SettingsRecord{});
         QCOMPARE(b.size(), 598);
         // Block 2 begins after the two empty folder texts.
-        QCOMPARE(i16At(b, 4), int16_t(1));        // labels shown
-        QCOMPARE(i32At(b, 6), 0xFFFFFF);          // OFF label colour
+        QCOMPARE(i16At(b, 4), int16_t(1)); // labels shown
+        QCOMPARE(i32At(b, 6), 0xFFFFFF);   // OFF label colour
         QCOMPARE(i32At(b, 10), 0xC0FFC0);
         QCOMPARE(i32At(b, 14), 0x80C0FF);
-        QCOMPARE(i16At(b, 22), int16_t(-1));      // automatic assignment chosen
+        QCOMPARE(i16At(b, 22), int16_t(-1));         // automatic assignment chosen
         QCOMPARE(b.mid(38, 6), QByteArray(6, '\0')); // three empty panel files
-        QCOMPARE(i32At(b, 44), 0x808080);         // block 3
+        QCOMPARE(i32At(b, 44), 0x808080);            // block 3
         QCOMPARE(i32At(b, 48), 0x969696);
         QCOMPARE(i32At(b, 52), 0x72D2F8);
-        QCOMPARE(i32At(b, 76), 0x808080);         // block 4
+        QCOMPARE(i32At(b, 76), 0x808080); // block 4
         QCOMPARE(i32At(b, 80), 0x00FFFF);
-        QCOMPARE(i16At(b, 84), int16_t(-1));      // no face rule chosen
+        QCOMPARE(i16At(b, 84), int16_t(-1)); // no face rule chosen
         // The fixed tail: control panel, board, custom colours, cell count, cells.
         const qsizetype tail = b.size() - 460;
         QCOMPARE(tail, qsizetype(138));
-        QCOMPARE(i32At(b, tail + 2), 1);          // scroll speed
+        QCOMPARE(i32At(b, tail + 2), 1); // scroll speed
         QCOMPARE(i16At(b, tail + 22 + 8 + 68), int16_t(60));
         QCOMPARE(b.right(360), QByteArray(360, '\0'));
     }
