@@ -3,6 +3,7 @@
 // are in frmCtl_route.cpp.
 #include "app/frmCtl.h"
 
+#include "app/commandline.h"
 #include "app/panelwidgets.h"
 #include "board/Form1.h"
 #include "companion/companion.h"
@@ -23,10 +24,6 @@
 #include <QScrollBar>
 #include <cmath>
 #include <limits>
-
-#ifndef FB_VERSION
-#define FB_VERSION "4.0.0"
-#endif
 
 namespace {
 
@@ -592,8 +589,8 @@ void frmCtl::HScroll1_Change(int index) {
 
 QString frmCtl::versionText() const {
     const QString crlf = QStringLiteral("\r\n");
-    return text::kModel + platform::exeBaseName() + crlf + text::kVersionLabel + QStringLiteral(FB_VERSION) +
-           crlf + crlf + text::kDistributor + crlf + text::kDeveloper +
+    return text::kModel + platform::exeBaseName() + crlf + text::kVersionLabel + programVersion() + crlf +
+           crlf + text::kDistributor + crlf + text::kDeveloper +
            QString::number(QDate::currentDate().year()) + crlf;
 }
 

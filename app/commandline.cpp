@@ -1,0 +1,101 @@
+#include "app/commandline.h"
+
+#include <QCommandLineParser>
+#include <QFileInfo>
+#include <QLocale>
+#include <vector>
+
+namespace {
+
+// One option of the command line: its names, the name of its value ("" for a switch) and what it does.
+struct OptionSpec {
+    QStringList names;
+    QString valueJa, valueEn;
+    QString helpJa, helpEn;
+};
+
+const std::vector<OptionSpec>& optionSpecs() {
+    static const std::vector<OptionSpec> specs = {
+        {{QStringLiteral("h"), QStringLiteral("help")},
+         {},
+         {},
+         QStringLiteral("この説明を表示して終了します。"),
+         QStringLiteral("Show this help and exit.")},
+        {{QStringLiteral("v"), QStringLiteral("version")},
+         {},
+         {},
+         QStringLiteral("版数を表示して終了します。"),
+         QStringLiteral("Show the version and exit.")},
+    };
+    return specs;
+}
+
+QString optionLabel(const OptionSpec& spec, bool japanese) {
+    QStringList names;
+    for (const QString& n : spec.names) names << (n.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + n;
+    QString label = names.join(QStringLiteral(", "));
+    const QString value = japanese ? spec.valueJa : spec.valueEn;
+    if (!value.isEmpty()) label += QLatin1Char(' ') + value;
+    return label;
+}
+
+QString helpText(const QString& program, bool japanese) {
+    QString out = japanese ? QStringLiteral("使い方: %1 [オプション]\n"
+                                            "路線バスの運賃表示器と集中操作盤のシミュレータです。\n"
+                                            "オプションを付けずに起動すると、いつもどおり二つの窓を開きます。\n\n"
+                                            "オプション:\n")
+                                 .arg(program)
+                           : QStringLiteral("Usage: %1 [options]\n"
+                                            "A simulator of a Japanese route bus's fare board and driver's "
+                                            "console.\n"
+                                            "Started without options it opens both windows as always.\n\n"
+                                            "Options:\n")
+                                 .arg(program);
+    int width = 0;
+    for (const OptionSpec& spec : optionSpecs()) width = std::max(width, int(optionLabel(spec, japanese).size()));
+    for (const OptionSpec& spec : optionSpecs())
+        out += QStringLiteral("  %1  %2\n")
+                   .arg(optionLabel(spec, japanese).leftJustified(width), japanese ? spec.helpJa : spec.helpEn);
+    return out;
+}
+
+} // namespace
+
+bool localeIsJapanese() { return QLocale::system().language() == QLocale::Japanese; }
+
+QString programVersion() { return QStringLiteral(FB_VERSION); }
+
+CommandLine parseCommandLine(const QStringList& arguments, bool japanese) {
+    const QString program =
+        arguments.isEmpty() ? QStringLiteral("731") : QFileInfo(arguments.first()).fileName();
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    for (const OptionSpec& spec : optionSpecs())
+        parser.addOption(QCommandLineOption(spec.names, spec.helpEn, spec.valueEn));
+
+    CommandLine result;
+    auto fail = [&](const QString& problem) {
+        result.action = CommandLine::Action::Fail;
+        result.text = QStringLiteral("%1: %2\n\n").arg(program, problem) + helpText(program, japanese);
+        return result;
+    };
+    if (!parser.parse(arguments)) {
+        const QStringList unknown = parser.unknownOptionNames();
+        if (!unknown.isEmpty())
+            return fail(japanese ? QStringLiteral("知らないオプションです: %1").arg(unknown.first())
+                                 : QStringLiteral("unknown option: %1").arg(unknown.first()));
+        return fail(parser.errorText());
+    }
+    if (!parser.positionalArguments().isEmpty())
+        return fail(japanese ? QStringLiteral("余分な引数です: %1").arg(parser.positionalArguments().first())
+                             : QStringLiteral("unexpected argument: %1").arg(parser.positionalArguments().first()));
+
+    if (parser.isSet(QStringLiteral("help"))) {
+        result.action = CommandLine::Action::ShowHelp;
+        result.text = helpText(program, japanese);
+    } else if (parser.isSet(QStringLiteral("version"))) {
+        result.action = CommandLine::Action::ShowVersion;
+        result.text = QStringLiteral("%1 %2\n").arg(program, programVersion());
+    }
+    return result;
+}

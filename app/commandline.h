@@ -1,0 +1,30 @@
+#pragma once
+// The program's command line, declared in this one place. Without arguments the program starts exactly
+// as it always has; every option that changes a run is listed here with its help text in Japanese and in
+// English, and parsed before any window exists, so --help and --version need no display.
+
+#include <QString>
+#include <QStringList>
+
+struct CommandLine {
+    enum class Action {
+        Run,         // start the program
+        ShowHelp,    // print `text` on standard output, exit 0
+        ShowVersion, // print `text` on standard output, exit 0
+        Fail,        // print `text` (the problem, then the help) on standard error, exit kUsageExit
+    };
+    static constexpr int kUsageExit = 2;
+
+    Action action = Action::Run;
+    QString text;
+};
+
+// `arguments` as main() receives them, the program's own path first. `japanese` chooses the language of
+// every text printed.
+CommandLine parseCommandLine(const QStringList& arguments, bool japanese);
+
+// True when the user's locale (LC_ALL, LC_MESSAGES, LANG) is Japanese.
+bool localeIsJapanese();
+
+// The program's version, as the build's project declares it.
+QString programVersion();
