@@ -1,5 +1,6 @@
 // Route setting, showing a stop and stepping, display clear, and the panel buttons that reach the fare
 // board and the options dialog.
+#include "app/fareload.h"
 #include "app/faretable.h"
 #include "app/frmCtl.h"
 #include "app/panelwidgets.h"
@@ -102,8 +103,8 @@ void frmCtl::Command1_Click(int index) {
 
     // The route's announcements replace the tape even when its fare data then turns out to be missing.
     if (m_tape.load) m_tape.load(tapeFolder, m_routeFile);
-    // The fare table reports a missing or unsuitable file itself; the board then stays as it was.
-    if (!m_fares->LoadFareFile(this, fareFolder, m_routeFile, m_startSection)) return;
+    // A missing or unsuitable fare file is reported; the board then stays as it was.
+    if (!LoadFareFile(this, *m_fares, fareFolder, m_routeFile, m_startSection)) return;
 
     m_board->ChimeiCtl()->SetChimei(kSelectingRoute);
     for (int i = 1; i <= kFareCells; ++i)

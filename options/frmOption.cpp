@@ -3,6 +3,7 @@
 #include "board/Form1.h"
 #include "board/SeirikenLabels.h"
 #include "board/SeirikenNumSet.h"
+#include "companion/colorref.h"
 #include "companion/companion.h"
 #include "companion/cp932.h"
 #include "companion/messagebox.h"

@@ -1,5 +1,6 @@
 // The fare table, its file naming and the fare data file reader, on files built byte by byte.
 
+#include "app/fareload.h"
 #include "app/faretable.h"
 #include "companion/cp932.h"
 #include "companion/messagebox.h"
@@ -243,7 +244,7 @@ class TestFareTable : public QObject {
         const QString path = write("5.hy3", fareFile(records));
         Messages m;
         auto io = std::make_unique<DataIo>();
-        QCOMPARE(io->LoadFareFile(nullptr, path, section), accepted);
+        QCOMPARE(LoadFareFile(nullptr, *io, path, section), accepted);
         if (accepted) {
             QVERIFY(m.seen.isEmpty());
             QCOMPARE(io->StopCount, int16_t(records));
@@ -281,10 +282,10 @@ class TestFareTable : public QObject {
         QFETCH(int, section);
         QFETCH(QString, message);
         auto io = std::make_unique<DataIo>();
-        QVERIFY(io->LoadFareFile(nullptr, write("10.hy3", fareFile(10)), 3));
+        QVERIFY(LoadFareFile(nullptr, *io, write("10.hy3", fareFile(10)), 3));
         const auto before = io->FareTable;
         Messages m;
-        QVERIFY(!io->LoadFareFile(nullptr, write("bad.hy3", bytes), section));
+        QVERIFY(!LoadFareFile(nullptr, *io, write("bad.hy3", bytes), section));
         QCOMPARE(m.seen.size(), 1);
         QCOMPARE(m.seen[0].prompt, message);
         QCOMPARE(m.seen[0].icon, MsgIcon::None);
@@ -296,10 +297,10 @@ class TestFareTable : public QObject {
     void smallerFileReplacesLarger() {
         auto io = std::make_unique<DataIo>();
         Messages m;
-        QVERIFY(io->LoadFareFile(nullptr, write("a.hy3", fareFile(10)), 1));
-        QVERIFY(io->LoadFareFile(
-            nullptr, write("b.hy3", countOnly(3) + record("A", 1, 0) + record("B", 2, 0) + record("C", 3, 0)),
-            2));
+        QVERIFY(LoadFareFile(nullptr, *io, write("a.hy3", fareFile(10)), 1));
+        QVERIFY(LoadFareFile(
+            nullptr, *io,
+            write("b.hy3", countOnly(3) + record("A", 1, 0) + record("B", 2, 0) + record("C", 3, 0)), 2));
         QCOMPARE(io->StopCount, int16_t(3));
         QCOMPARE(io->CurrentStop, int16_t(2));
         QCOMPARE(io->row(3).Chimei, QStringLiteral("C"));
@@ -310,9 +311,9 @@ class TestFareTable : public QObject {
 
     void shortFileLoadsWithEmptyRows() {
         auto io = std::make_unique<DataIo>();
-        QVERIFY(io->LoadFareFile(nullptr, write("a.hy3", fareFile(10)), 1));
+        QVERIFY(LoadFareFile(nullptr, *io, write("a.hy3", fareFile(10)), 1));
         Messages m;
-        QVERIFY(io->LoadFareFile(nullptr, write("short.hy3", fareFile(6, 8).chopped(10)), 6));
+        QVERIFY(LoadFareFile(nullptr, *io, write("short.hy3", fareFile(6, 8).chopped(10)), 6));
         QVERIFY(m.seen.isEmpty());
         QCOMPARE(io->StopCount, int16_t(8));
         QCOMPARE(io->row(5).Chimei, QStringLiteral("停留所5"));
@@ -324,7 +325,7 @@ class TestFareTable : public QObject {
         auto io = std::make_unique<DataIo>();
         Messages m;
         const QString path = fareFilePath(m_dir.path(), routeFileName("00404"));
-        QVERIFY(!io->LoadFareFile(nullptr, path, 1));
+        QVERIFY(!LoadFareFile(nullptr, *io, path, 1));
         QCOMPARE(m.seen.size(), 1);
         QCOMPARE(m.seen[0].prompt, QStringLiteral("指定した系統のデータがありません..."));
         QCOMPARE(m.seen[0].icon, MsgIcon::None);
@@ -343,7 +344,7 @@ class TestFareTable : public QObject {
         QDir(m_dir.path()).mkpath("dir.hy3");
         auto io = std::make_unique<DataIo>();
         Messages m;
-        QVERIFY(!io->LoadFareFile(nullptr, m_dir.filePath(relative), 1));
+        QVERIFY(!LoadFareFile(nullptr, *io, m_dir.filePath(relative), 1));
         QCOMPARE(m.seen.size(), 1);
         QCOMPARE(m.seen[0].prompt, rterr::description(error));
         QVERIFY(!QFile::exists(m_dir.filePath("nofolder")));
