@@ -12,12 +12,9 @@
 #include "sound/mdlSndAPI.h"
 #include "strip/ChimeiCtl_B.h"
 
-#include <QCheckBox>
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QLineEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QScreen>
 #include <QTimer>
 
@@ -74,12 +71,9 @@ void Application::wireSound(Outputs outputs) {
         if (!m_ended) panel->Command2_Click(0);
     };
     host.playSnd = play;
-    host.selectSound = [options](int index) {
-        const QLineEdit* box = options->txtSelectSound(index);
-        return box ? box->text() : QString();
-    };
-    host.alwaysSound = [options] { return options->Option2(2) && options->Option2(2)->isChecked(); };
-    host.synchronousSound = [options] { return options->Option7(0) && options->Option7(0)->isChecked(); };
+    host.selectSound = [options](int index) { return options->soundFile(SoundSlot(index)); };
+    host.alwaysSound = [options] { return options->alwaysChime(); };
+    host.synchronousSound = [options] { return options->chimeSynchronous(); };
     host.owner = [panel] { return panel; };
     // Left empty, the tape creates the machine's own engine.
     host.createEngine = std::move(outputs.speech);
@@ -111,9 +105,9 @@ Application::~Application() {
 
 void Application::start() {
     m_board->InitDegit();
-    SetDefaultInfo(*m_board, {[options = m_options.get()] { options->Check1()->setChecked(true); },
+    SetDefaultInfo(*m_board, {[options = m_options.get()] { options->setLabelsShown(true); },
                               [options = m_options.get()](int mode, int32_t color) {
-                                  options->Command5(mode)->setBackColor(color);
+                                  options->setLabelColor(mode, color);
                               }});
     m_options->hide();
 

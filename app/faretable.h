@@ -12,6 +12,8 @@
 //
 // Plain code: no windows. Loading answers with the message to show; app/fareload.h shows it.
 
+#include "companion/faresizes.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
@@ -20,7 +22,6 @@
 #include <vector>
 
 constexpr int kFareRows = 301;         // rows 1..301 of the fare table
-constexpr int kDataColumns = 150;      // Data(1)..Data(150) of a row
 constexpr int kFareColumns = 152;      // column 1 name, 2 ticket number, 3..152 Data(1)..Data(150)
 constexpr int kRecordFixedBytes = 304; // a stop record without its name
 

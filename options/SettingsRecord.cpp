@@ -174,7 +174,7 @@ QString decodeSettingsText(const QByteArray& bytes) {
 QByteArray encodeSettings(const SettingsRecord& record) {
     Writer w;
     fields(w, record);
-    w.i16(60);
+    w.i16(kFareCells);
     cells(w, record);
     return w.bytes();
 }

@@ -6,6 +6,7 @@
 #include "companion/colorref.h"
 #include "companion/companion.h"
 #include "companion/cp932.h"
+#include "companion/faresizes.h"
 #include "companion/messagebox.h"
 #include "companion/platform.h"
 #include "digit/M_Degit.h"
@@ -192,9 +193,6 @@ constexpr int32_t kLabelColours[3] = {0xFFFFFF, 0xC0FFC0, 0x80C0FF};
 constexpr int32_t kDigitColours[3] = {0x808080, 0x969696, 0x72D2F8};
 constexpr int32_t kStripColours[2] = {0x808080, 0x00FFFF};
 constexpr int32_t kNoteBarColour = 0x00FFFF;
-
-constexpr int kCellCount = 60;
-constexpr int kColumnCount = 150;
 
 // Places in twips, as the window was laid out.
 QRect twips(int left, int top, int width, int height) {
@@ -589,10 +587,10 @@ void frmOption::connectHandlers() {
 void frmOption::load() {
     Ui& u = *m_ui;
     u.M_Degit1->setDegitSize(0);
-    for (int n = 1; n <= kCellCount; ++n)
+    for (int n = 1; n <= kFareCells; ++n)
         for (int k = 0; k < 4; ++k)
             u.Combo4[k]->addItem(QString::number(n));
-    for (int n = 1; n <= kColumnCount; ++n) {
+    for (int n = 1; n <= kDataColumns; ++n) {
         u.Combo1->addItem(QString::number(n));
         u.Combo4[4]->addItem(QString::number(n));
     }
@@ -654,7 +652,7 @@ void frmOption::SetProp() {
     const Ui& u = *m_ui;
     // 1. labels shown or hidden
     const bool showLabels = u.Check1->checkState() != Qt::Unchecked;
-    for (int i = 1; i <= kCellCount; ++i)
+    for (int i = 1; i <= kFareCells; ++i)
         m_board->lblSeiriNum(i)->setVisible(showLabels);
 
     // 2. label texts in the chosen style
@@ -674,7 +672,7 @@ void frmOption::SetProp() {
         cell->setBaseForeColor(unlit);
         cell->setDegitForeColor(lit);
     };
-    for (int i = 1; i <= kCellCount; ++i)
+    for (int i = 1; i <= kFareCells; ++i)
         paint(m_board->Degit(i));
     for (int i = 0; i < 2; ++i)
         paint(m_board->TimeDegit(i));

@@ -10,6 +10,7 @@
 #include "board/Backlight.h"
 #include "options/SettingsRecord.h"
 #include "options/colorbutton.h"
+#include "options/optionvalues.h"
 
 #include <QDialog>
 #include <QUrl>
@@ -67,8 +68,38 @@ class frmOption : public QDialog {
         m_companies = companies;
     }
 
+    // --- what the rest of the program asks, read from the controls at the moment of asking ---
     // The panel picture choices and label colours of page 1, as the backlight handler reads them.
     BacklightSettings backlightSettings() const;
+    QString fareFolder() const;         // as typed, without a separator added
+    QString announcementFolder() const; // the same
+    InfoDigits infoDigits() const;
+    DatePolicy datePolicy() const;
+    QString fixedDate() const;          // yyyy/mm/dd as shown on page 5
+    QString soundFile(SoundSlot) const; // "" for a slot without a box
+    bool stepSoundFixed() const;        // one stepping sound, not one chosen by a data column
+    int stepSoundColumn() const;        // the choosing data column 1..150, 0 when none is chosen
+    bool stepSoundSynchronous() const;  // a step waits for its sound to end
+    bool alwaysChime() const;           // the pre-announcement chime before every announcement
+    bool chimeSynchronous() const;      // the announcement waits for the chime to end
+    bool ticketPreviewInUse() const;
+    QString ticketPlugin() const;
+
+    // The start-up defaults of the ticket-number labels (SetDefaultInfo).
+    void setLabelsShown(bool shown);
+    void setLabelColor(int mode, int32_t color);
+    // A data folder as if typed into its box; used by the documentation's pictures.
+    void setFolder(int index, const QString& folder);
+
+    // Positions in the control arrays, by what each control holds.
+    static constexpr int kFareFolder = 0, kAnnouncementFolder = 1; // Text2
+    static constexpr int kStopOrder = 0, kTicketNumber = 1, kRouteNumber = 2, kDataColumn = 3,
+                         kFromZero = 4; // Check3
+    static constexpr int kStopOrderCell = 0, kTicketCell = 1, kRouteCell = 2, kColumnCell = 3,
+                         kColumn = 4;                                                          // Combo4
+    static constexpr int kStepFixed = 0, kStepByColumn = 1, kChimeFixed = 2, kChimeByFlag = 3; // Option2
+    static constexpr int kSynchronous = 0, kAsynchronous = 1;            // Option6, Option7
+    static constexpr int kSystemDate = 0, kHeldDate = 1, kFixedDate = 2; // Option4
 
     // --- the settings file ---
     // Copies the controls into blocks 1 to 6 of the record; changes nothing on screen.

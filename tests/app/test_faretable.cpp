@@ -5,6 +5,7 @@
 #include "companion/cp932.h"
 #include "companion/messagebox.h"
 #include "companion/runtimeerror.h"
+#include "messages.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,17 +47,6 @@ QByteArray countOnly(int n) {
     putInt16(b, n);
     return b;
 }
-
-struct Messages {
-    QList<MsgBoxRequest> seen;
-    Messages() {
-        setMsgBoxHandler([this](const MsgBoxRequest& r) {
-            seen.append(r);
-            return MsgResult::Ok;
-        });
-    }
-    ~Messages() { setMsgBoxHandler({}); }
-};
 
 } // namespace
 
