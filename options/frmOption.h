@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class Form1;
 class M_Degit;
@@ -92,14 +93,19 @@ class frmOption : public QDialog {
     void setFolder(int index, const QString& folder);
 
     // Positions in the control arrays, by what each control holds.
-    static constexpr int kFareFolder = 0, kAnnouncementFolder = 1; // Text2
-    static constexpr int kStopOrder = 0, kTicketNumber = 1, kRouteNumber = 2, kDataColumn = 3,
-                         kFromZero = 4; // Check3
-    static constexpr int kStopOrderCell = 0, kTicketCell = 1, kRouteCell = 2, kColumnCell = 3,
-                         kColumn = 4;                                                          // Combo4
-    static constexpr int kStepFixed = 0, kStepByColumn = 1, kChimeFixed = 2, kChimeByFlag = 3; // Option2
-    static constexpr int kSynchronous = 0, kAsynchronous = 1;            // Option6, Option7
-    static constexpr int kSystemDate = 0, kHeldDate = 1, kFixedDate = 2; // Option4
+    // Text2
+    static constexpr int kFareFolder = 0, kAnnouncementFolder = 1;
+    // Check3 and Combo4
+    static constexpr int kStopOrder = 0, kTicketNumber = 1, kRouteNumber = 2, kDataColumn = 3, kFromZero = 4;
+    static constexpr int kStopOrderCell = 0, kTicketCell = 1, kRouteCell = 2, kColumnCell = 3, kColumn = 4;
+    // Option3
+    static constexpr int kAutoPanels = 0, kIndividualPanels = 1, kOn1User = 2, kOn1BuiltIn = 3,
+                         kOn2BuiltIn = 4, kOn2User = 5, kOffUser = 6, kOffBuiltIn = 7;
+    // Option2, and Option6 and Option7 (the play modes)
+    static constexpr int kStepFixed = 0, kStepByColumn = 1, kChimeFixed = 2, kChimeByFlag = 3;
+    static constexpr int kSynchronous = 0, kAsynchronous = 1;
+    // Option4
+    static constexpr int kSystemDate = 0, kHeldDate = 1, kFixedDate = 2;
 
     // --- the settings file ---
     // Copies the controls into blocks 1 to 6 of the record; changes nothing on screen.
@@ -213,11 +219,20 @@ class frmOption : public QDialog {
   private:
     struct Ui;
     void buildPages();
+    void buildFolderPage();
+    void buildLabelPage();
+    void buildDigitPage();
+    void buildStripPage();
     void buildSoundPage();
     void buildPreviewPage();
+    void groupOptionButtons();
     void connectHandlers();
     void load();
     void showPreviewColors();
+    // The settings file's blocks 1 to 6 (frmOption_settings.cpp).
+    template <typename Walk, typename Record> static void bindings(Walk& w, Record& r, const frmOption& o);
+    void showRestoredPanels();
+    void describeRestoredPlugin();
 
     Form1* m_board = nullptr;
     BacklightModeSource m_backlightMode;
@@ -226,5 +241,5 @@ class frmOption : public QDialog {
     QComboBox* m_companies = nullptr;
     FolderOpener m_openFolder;
     std::array<int32_t, kCustomColorCount> m_customColors{};
-    Ui* m_ui = nullptr;
+    std::unique_ptr<Ui> m_ui;
 };
