@@ -14,7 +14,6 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 
@@ -56,13 +55,9 @@ void Application::wireSound(Outputs outputs) {
     panel->setSoundPlayer(play);
 
     TapeHost host;
-    host.setGroupEnabled = [panel](bool on) { panel->grpM_Tape()->setEnabled(on); };
-    host.setGroupCaption = [panel](const QString& caption) { panel->grpM_Tape()->setCaption(caption); };
-    host.setButtonsEnabled = [panel](bool on) {
-        for (QPushButton* b :
-             {panel->cmdTapeBack(), panel->cmdTapeNext(), panel->cmdTapeStop(), panel->cmdTapeSet()})
-            b->setEnabled(on);
-    };
+    host.setGroupEnabled = [panel](bool on) { panel->setTapeGroupEnabled(on); };
+    host.setGroupCaption = [panel](const QString& caption) { panel->setTapeGroupCaption(caption); };
+    host.setButtonsEnabled = [panel](bool on) { panel->setTapeButtonsEnabled(on); };
     // An announcement that moves the fares steps exactly as the step buttons do, sound and all.
     host.dataForward = [this, panel] {
         if (!m_ended) panel->Command2_Click(1);
@@ -79,17 +74,17 @@ void Application::wireSound(Outputs outputs) {
     host.createEngine = std::move(outputs.speech);
     m_tape = std::make_unique<mdlM_Tape>(std::move(host));
 
-    frmCtl::TapeHooks hooks;
-    hooks.init = [this, panel] {
-        m_tape->InitTape();
-        panel->setTapeAvailable(m_tape->SpeechReady());
-    };
-    hooks.load = [this](const QString& folder, const QString& route) { m_tape->LoadTape(folder, route); };
-    hooks.next = [this] { m_tape->pressNext(); };
-    hooks.back = [this] { m_tape->pressBack(); };
-    hooks.stop = [this] { m_tape->StopSpeech(); };
-    hooks.adjust = [this] { m_tape->ShowSpeechSetting(); };
-    panel->setTape(std::move(hooks));
+    mdlM_Tape* tape = m_tape.get();
+    connect(panel, &frmCtl::tapeInitRequested, this, [tape, panel] {
+        tape->InitTape();
+        panel->setTapeAvailable(tape->SpeechReady());
+    });
+    connect(panel, &frmCtl::tapeLoadRequested, this,
+            [tape](const QString& folder, const QString& route) { tape->LoadTape(folder, route); });
+    connect(panel, &frmCtl::tapeNextRequested, this, [tape] { tape->pressNext(); });
+    connect(panel, &frmCtl::tapeBackRequested, this, [tape] { tape->pressBack(); });
+    connect(panel, &frmCtl::tapeStopRequested, this, [tape] { tape->StopSpeech(); });
+    connect(panel, &frmCtl::tapeAdjustRequested, this, [tape] { tape->ShowSpeechSetting(); });
 }
 
 Application::~Application() {

@@ -46,7 +46,7 @@ void frmCtl::Form_Load() {
     if (m_board) m_board->setWindowTitle(kBoardCaption + platform::exeBaseName());
     applyKeypadRegions();
     // Last of the load: the speech engine, and with it the tape group's caption and state.
-    if (m_tape.init) m_tape.init();
+    emit tapeInitRequested();
 }
 
 QString frmCtl::soundPath(int index) const {
@@ -92,7 +92,7 @@ void frmCtl::Command1_Click(int index) {
     m_routeFile = routeFileName(m_routeNo);
 
     // The route's announcements replace the tape even when its fare data then turns out to be missing.
-    if (m_tape.load) m_tape.load(tapeFolder, m_routeFile);
+    emit tapeLoadRequested(tapeFolder, m_routeFile);
     // A missing or unsuitable fare file is reported; the board then stays as it was.
     if (!LoadFareFile(this, *m_fares, fareFolder, m_routeFile, m_startSection)) return;
 
