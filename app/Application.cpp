@@ -33,7 +33,7 @@ Application::Application(Outputs outputs, QObject* parent)
     m_board->setControlPanel(m_panel.get());
     m_options->setPreviewTarget(m_panel->picSeirikenPrev(), m_panel->Combo1());
     m_options->setBacklightModeSource([panel = m_panel.get()] { return panel->backlightMode(); });
-    m_options->setBacklightHandler([panel = m_panel.get()](int16_t mode) { panel->Option4_Click(mode); });
+    connect(m_options.get(), &frmOption::panelPictureChanged, m_panel.get(), &frmCtl::Option4_Click);
 
     mdlIniIo::ControlPanelLink link;
     link.get = [panel = m_panel.get()](ControlPanelRecord& r) { panel->GetCtrlDataInfo(r); };

@@ -705,7 +705,7 @@ void frmOption::SetProp() {
     strip->setFontBold(u.Check4->isChecked());
 
     // 7. the panel picture the page now selects for the mode
-    if (m_backlightHandler) m_backlightHandler(mode);
+    emit panelPictureChanged(mode);
 }
 
 BacklightSettings frmOption::backlightSettings() const {

@@ -57,11 +57,6 @@ class frmOption : public QDialog {
     static constexpr int kCustomColorCount = 17;
     std::array<int32_t, kCustomColorCount>& CustomColors() { return m_customColors; }
 
-    // The control panel's backlight handler (Option4_Click), which SetOptionInfo runs again with the
-    // current mode so that restored picture choices show at once.
-    using BacklightHandler = std::function<void(int16_t mode)>;
-    void setBacklightHandler(BacklightHandler handler) { m_backlightHandler = std::move(handler); }
-
     // The control panel's ticket preview and company list, which SetPlgin sizes and fills and the
     // plug-in chooser clears.
     void setPreviewTarget(SeirikenPreview* preview, QComboBox* companies) {
@@ -192,6 +187,11 @@ class frmOption : public QDialog {
     QLabel* Label10() const;            // the fixed date, yyyy/mm/dd
     QPushButton* Command7() const;      // "日付選択..."
 
+  signals:
+    // The panel picture for `mode` is to show at once: SetProp applied the options, or SetOptionInfo
+    // restored the picture choices. The control panel's backlight handler (Option4_Click) takes it.
+    void panelPictureChanged(int16_t mode);
+
   public slots:
     // The handlers of the controls, also run when a value is changed by program.
     void Option1_Click(int index);
@@ -236,7 +236,6 @@ class frmOption : public QDialog {
 
     Form1* m_board = nullptr;
     BacklightModeSource m_backlightMode;
-    BacklightHandler m_backlightHandler;
     SeirikenPreview* m_preview = nullptr;
     QComboBox* m_companies = nullptr;
     FolderOpener m_openFolder;

@@ -208,10 +208,9 @@ int frmOption::SetOptionInfo(const SettingsRecord& r) {
     return in.failure;
 }
 
-// The restored picture choices show at once: the control panel's backlight handler runs again with the
-// current mode.
+// The restored picture choices show at once, in the control panel's current mode.
 void frmOption::showRestoredPanels() {
-    if (m_backlightHandler) m_backlightHandler(m_backlightMode ? m_backlightMode() : int16_t(0));
+    emit panelPictureChanged(m_backlightMode ? m_backlightMode() : int16_t(0));
 }
 
 // The restored plug-in is described again; one that no longer loads is passed over in silence.
