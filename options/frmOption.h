@@ -1,9 +1,11 @@
 #pragma once
-// The options dialog "オプション". Its controls are the live store of the options: route setting reads
-// the folder boxes, the stop display the information digits and the date policy, the sound player the
-// sound boxes and play modes, the backlight handler the panel pictures and label colours. Every control is
-// reachable through a public accessor named like the control; control arrays take the index, and an
-// index the array does not have gives nullptr (there is no txtSelectSound(2), for example).
+// The options dialog "オプション". Its controls are the live store of the options, and the rest of the
+// program asks it typed questions that read them at that moment: route setting the folders, the stop
+// display the information digits and the date policy, the sound player and the tape the sound files and
+// play modes, the backlight handler the panel pictures and label colours. Only the dialog touches its
+// controls; each is still reachable through an accessor named like the control, for the tests that play
+// a user's part. Control arrays take the index, and an index the array does not have gives nullptr
+// (there is no txtSelectSound(2), for example).
 //
 // "OK" is the only way out: it applies what the board already shows (SetProp) and hides the dialog.
 
