@@ -106,6 +106,11 @@ class DataIo {
     // reported, never created. A failure to open or read the file, and a file of more than 301 records,
     // are reported by the description of the failure (rterr::description).
     QString loadFareFile(const QString& path, int startSection);
+
+  private:
+    // Rows 1..m_rowsInUse may hold something; every row after them is empty, so a new route empties only
+    // what the one before it filled.
+    int m_rowsInUse = 0;
 };
 
 // The program's own texts of the fare data messages.
