@@ -60,7 +60,7 @@ struct FareFileResult {
 
 // Reads a fare data file from its bytes. Never throws and never reads past `size`: a record is taken
 // only when all of its bytes are there, so a name length that runs past the end ends the reading as a
-// short file. Records beyond 301 are read too (the tool reports them); LoadFareFile refuses such files.
+// short file. Records beyond 301 are read too (the tool reports them); loadFareFile refuses such files.
 FareFileResult readFareFile(const char* data, qsizetype size);
 inline FareFileResult readFareFile(const QByteArray& bytes) {
     return readFareFile(bytes.constData(), bytes.size());
