@@ -36,10 +36,8 @@ const std::array<QString, mdlSndAPI::kChannelCount>& mdlSndAPI::channelNames() {
 mdlSndAPI::mdlSndAPI(snd::SinkFactory sinkFactory, QObject* parent) : QObject(parent) {
     // The desktop's output is found while the windows come up; channels without a sink of their own
     // take it when they first open.
-    if (sinkFactory)
-        snd::ensureGstInit();
-    else
-        snd::prepareOutputInBackground();
+    if (sinkFactory) snd::ensureGstInit();
+    snd::prepareOutputInBackground(!sinkFactory);
     const QString model = platform::exeBaseName();
     for (int i = 0; i < kChannelCount; ++i)
         m_channels[i] = new AudioChannel(model + channelNames()[i], sinkFactory, this);
