@@ -34,7 +34,8 @@ bool hasWriteBit(mode_t mode) {
 int readFailure(int error, const QString& path) {
     switch (error) {
     case ENOENT:
-        return QFileInfo(QFileInfo(path).absolutePath()).isDir() ? rterr::kFileNotFound : rterr::kPathNotFound;
+        return QFileInfo(QFileInfo(path).absolutePath()).isDir() ? rterr::kFileNotFound
+                                                                 : rterr::kPathNotFound;
     case ENOTDIR:
         return rterr::kPathNotFound;
     case EIO:
@@ -275,8 +276,8 @@ int writeWhole(const QString& path, const QByteArray& bytes) {
     if (hasWriteBit(dst.st_mode)) {
         removeStaleTemporaries(folder, info.fileName());
         bool couldNotCreate = false;
-        const int code = replaceByRename(target, folder, info.fileName(), exists ? &st : nullptr, bytes,
-                                         &couldNotCreate);
+        const int code =
+            replaceByRename(target, folder, info.fileName(), exists ? &st : nullptr, bytes, &couldNotCreate);
         // Only a folder that refuses new files leaves the file to be written in place.
         if (!couldNotCreate || code != rterr::kPermissionDenied || !exists) return code;
     } else if (!exists) {

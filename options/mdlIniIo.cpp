@@ -104,9 +104,10 @@ void mdlIniIo::showLoadFailure(int code) const {
 void mdlIniIo::LoadIni() {
     // A missing file is the first run: nothing to restore and nothing to say. Anything but a regular
     // file (a pipe, a device, a folder) cannot be opened and says so, without waiting on it.
+    const QString path = loadLocation(m_besideExe, m_configured);
+    if (!present(path)) return; // whether or not its folder exists yet
     QByteArray bytes;
-    const int code =
-        safefile::readBounded(loadLocation(m_besideExe, m_configured), kMaxSettingsBytes, &bytes);
+    const int code = safefile::readBounded(path, kMaxSettingsBytes, &bytes);
     if (code != rterr::kNone) {
         if (code != rterr::kFileNotFound && code != rterr::kBadFileNameOrNumber) showLoadFailure(code);
         return;

@@ -12,8 +12,8 @@
 #include <atomic>
 #include <cstring>
 #include <sys/mount.h>
-#include <sys/sysmacros.h>
 #include <sys/socket.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 
 namespace {
@@ -241,7 +241,10 @@ class TestSafeFile : public QObject {
 
         QCOMPARE(safefile::writeWhole(path("731.in4"), kNew), 0);
         QStringList expected = kept;
-        expected << "731.in4" << "731.in4.Folder1" << "731.in4.Link99" << "sub";
+        expected << "731.in4"
+                 << "731.in4.Folder1"
+                 << "731.in4.Link99"
+                 << "sub";
         expected.sort();
         QCOMPARE(entries(m_dir.path()), expected);
         QVERIFY(QFile::exists(path("sub/731.in4.Xa81Qz")));

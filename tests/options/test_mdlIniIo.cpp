@@ -366,6 +366,8 @@ class TestMdlIniIo : public QObject {
             p.ini.setLocations(beside, configured);
             QCOMPARE(p.ini.fileName(), configured);
             Messages m;
+            p.ini.LoadIni(); // the first start there: no file, no configuration folder yet, nothing said
+            QVERIFY(m.seen.isEmpty());
             p.ini.SaveIni();
             QVERIFY(m.seen.isEmpty());
             QCOMPARE(readAll(configured), besideBytes); // same name, same bytes
