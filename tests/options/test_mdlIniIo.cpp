@@ -392,6 +392,16 @@ class TestMdlIniIo : public QObject {
         r.ini.setLocations(beside, configured);
         r.ini.LoadIni();
         QCOMPARE(r.options.Text2(0)->text(), QString());
+
+        // By default the other place is the user's configuration folder, under the program's name.
+        const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath("xdg")));
+        const QString name = QCoreApplication::applicationName();
+        QCOMPARE(mdlIniIo::configuredFileName(), home.filePath("xdg/") + name + u'/' + name + ".in4");
+        if (saved.isEmpty())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", saved);
     }
 
     // A child process saves over and over; killed at any moment, it leaves the old or the new file whole.
