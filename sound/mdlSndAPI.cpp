@@ -1,8 +1,10 @@
 #include "sound/mdlSndAPI.h"
 
 #include "companion/platform.h"
+#include "companion/safefile.h"
 
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 #include <QTimer>
@@ -62,8 +64,13 @@ std::optional<snd::DeviceType> mdlSndAPI::deviceTypeFor(const QString& path) {
 void mdlSndAPI::PlaySnd(const QString& path, const QString& channel, bool synchronous, int16_t wait) {
     AudioChannel* target = this->channel(channel);
     if (!target) return;
-    // A missing file (or a folder of that name) leaves what is playing on the channel alone.
-    if (path.isEmpty() || !QFileInfo(path).isFile()) return;
+    // A missing file (or a folder, a pipe or a device of that name) leaves what is playing on the channel
+    // alone; the media framework is never handed something that could make it wait.
+    if (path.isEmpty()) return;
+    {
+        QFile probe;
+        if (safefile::openForReading(path, probe) != 0) return;
+    }
     target->close();
     const std::optional<snd::DeviceType> type = deviceTypeFor(path);
     if (!type) return;
