@@ -3,6 +3,7 @@
 #include "companion/cp932.h"
 #include "companion/platform.h"
 #include "companion/runtimeerror.h"
+#include "companion/safefile.h"
 
 #include <QFile>
 #include <QSysInfo>
@@ -196,10 +197,10 @@ constexpr qint64 kMaxUsefulBytes = 2 + qint64(kFareRows) * (kRecordFixedBytes + 
 } // namespace
 
 QString DataIo::loadFareFile(const QString& path, int startSection) {
-    // Opening for reading only: a missing file is reported and never created.
+    // Opening for reading only: a missing file is reported and never created. A folder, a pipe or a
+    // device of that name is not a fare data file and is never waited on.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) { // a folder of that name does not open either
-        const int err = rterr::fromFileError(file.error(), path);
+    if (const int err = safefile::openForReading(path, file)) {
         return err == rterr::kFileNotFound ? faretext::kNoData : rterr::description(err);
     }
     const QByteArray bytes = file.read(std::min(file.size(), kMaxUsefulBytes));
