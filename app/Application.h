@@ -40,6 +40,10 @@ class Application : public QObject {
     void quit();
     bool hasEnded() const { return m_ended; }
 
+    // The end of the session or a signal to end: the shut-down as after "Yes", without the question.
+    // Asked during start-up, it runs when start-up is done, so that what is saved is what was loaded.
+    void endWithoutQuestion();
+
     // How the event loop is left (QCoreApplication::exit by default).
     void setExitHandler(std::function<void()> exit) { m_exit = std::move(exit); }
 
@@ -64,4 +68,6 @@ class Application : public QObject {
     std::unique_ptr<mdlM_Tape> m_tape;
     std::function<void()> m_exit;
     bool m_ended = false;
+    bool m_starting = false;
+    bool m_endAsked = false;
 };
