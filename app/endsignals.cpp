@@ -31,14 +31,13 @@ bool install(QObject* parent, std::function<void()> onEnd) {
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_pipe) != 0) return false;
 
     auto* notifier = new QSocketNotifier(g_pipe[1], QSocketNotifier::Read, parent);
-    QObject::connect(notifier, &QSocketNotifier::activated, parent,
-                     [notifier, onEnd = std::move(onEnd)] {
-                         char byte = 0;
-                         while (read(g_pipe[1], &byte, 1) > 0) {
-                         }
-                         notifier->setEnabled(false);
-                         if (onEnd) onEnd();
-                     });
+    QObject::connect(notifier, &QSocketNotifier::activated, parent, [notifier, onEnd = std::move(onEnd)] {
+        char byte = 0;
+        while (read(g_pipe[1], &byte, 1) > 0) {
+        }
+        notifier->setEnabled(false);
+        if (onEnd) onEnd();
+    });
 
     // While one of the handlers runs, the other two wait: the flag is set before a second one looks.
     struct sigaction action = {};

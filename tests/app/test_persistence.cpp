@@ -187,6 +187,10 @@ class TestPersistence : public QObject {
             run.quit();
             SettingsRecord saved;
             QVERIFY(decodeSettings(readAll(file), saved));
+            if (cycle == 50) {
+                QCOMPARE(saved.controlPanel.previewOpen, int16_t(1));
+                QVERIFY(saved.controlPanel.left < first.left);
+            }
             if (cycle == 0 || cycle == 50) first = saved.controlPanel;
             QVERIFY2(saved.controlPanel.left == first.left && saved.controlPanel.top == first.top,
                      qPrintable(QStringLiteral("cycle %1: %2, %3")

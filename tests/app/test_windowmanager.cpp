@@ -1,6 +1,6 @@
 // The real program under a real window manager (Xvfb and openbox): the console keeps its place over a
 // hundred starts, the window manager's close on the board asks the quit question, ">>" at the first start
-// keeps the widened console on the screen. Skipped when Xvfb, openbox, xdotool or xwininfo is missing.
+// keeps the widened console on the screen. Skipped when Xvfb, openbox, xdotool or x11-utils is missing.
 #include "options/SettingsRecord.h"
 
 #include <QDeadlineTimer>
@@ -19,7 +19,8 @@ bool catches(qint64 pid, int sig) {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (!status.open(QIODevice::ReadOnly)) return false;
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("SigCgt:")) return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (sig - 1)) & 1;
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (sig - 1)) & 1;
     return false;
 }
 
@@ -29,7 +30,7 @@ class Desktop {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
 
     bool start() {
-        for (const char* tool : {"Xvfb", "openbox", "xdotool", "xwininfo"})
+        for (const char* tool : {"Xvfb", "openbox", "xdotool", "xwininfo", "xprop"})
             if (QStandardPaths::findExecutable(tool).isEmpty()) return false;
         m_x.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"});
         QDeadlineTimer deadline(20000);
@@ -66,13 +67,29 @@ class Desktop {
         }
         return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     }
+    // The visible windows of `pid` whose title contains `name` (xdotool's own name match does not read
+    // the UTF-8 titles, so each title is asked of xprop).
+    QStringList windows(qint64 pid, const QString& name) const {
+        QStringList found;
+        for (const QString& id :
+             tool({"search", "--onlyvisible", "--pid", QString::number(pid), "."}).split('\n')) {
+            if (id.isEmpty()) continue;
+            QProcess p;
+            QProcessEnvironment utf8 = env;
+            utf8.insert("LC_ALL", "C.UTF-8");
+            p.setProcessEnvironment(utf8);
+            p.start("xprop", {"-id", id, "_NET_WM_NAME"});
+            p.waitForFinished(10000);
+            if (QString::fromUtf8(p.readAllStandardOutput()).contains(name)) found << id;
+        }
+        return found;
+    }
     // The visible window of `pid` named `name`, waiting for it (bounded).
     QString window(qint64 pid, const QString& name) const {
         QDeadlineTimer deadline(15000);
         while (!deadline.hasExpired()) {
-            const QString id =
-                tool({"search", "--onlyvisible", "--pid", QString::number(pid), "--name", name}).section('\n', 0, 0);
-            if (!id.isEmpty()) return id;
+            const QStringList ids = windows(pid, name);
+            if (!ids.isEmpty()) return ids.first();
             QTest::qWait(50);
         }
         return {};
@@ -109,7 +126,7 @@ struct Program {
         process.start(dir.filePath("731"), {});
         if (!process.waitForStarted(10000)) return false;
         panel = desktop.window(process.processId(), QStringLiteral("集中操作盤"));
-        board = desktop.window(process.processId(), QStringLiteral("ポルカノ"));
+        board = desktop.window(process.processId(), QStringLiteral("ポルカノ - 型番"));
         QDeadlineTimer deadline(10000);
         while (!catches(process.processId(), SIGTERM) && !deadline.hasExpired())
             QTest::qWait(20);
@@ -134,7 +151,7 @@ class WindowManagerTest : public QObject {
 
   private slots:
     void initTestCase() {
-        if (!m_desktop.start()) QSKIP("needs Xvfb, openbox, xdotool and xwininfo");
+        if (!m_desktop.start()) QSKIP("needs Xvfb, openbox, xdotool, xwininfo and xprop");
     }
 
     void hundredStartsKeepTheConsoleInPlace() {
@@ -145,7 +162,8 @@ class WindowManagerTest : public QObject {
             if (cycle == 0) {
                 // The first start: the frame's bottom-right corner on the screen's.
                 const QRect client = m_desktop.geometry(p.panel);
-                QVERIFY2(client.right() < 1919 && client.bottom() < 1079, qPrintable(QString::number(client.x())));
+                QVERIFY2(client.right() < 1919 && client.bottom() < 1079,
+                         qPrintable(QString::number(client.x())));
             }
             QVERIFY(p.terminate());
             SettingsRecord saved;
@@ -166,29 +184,32 @@ class WindowManagerTest : public QObject {
     void closingTheBoardAsksTheQuestion() {
         Program p(m_desktop);
         QVERIFY(p.start(m_desktop));
-        const QString question = QStringLiteral("ポルカノの終了確認");
-        m_desktop.tool({"windowactivate", "--sync", p.board});
-        m_desktop.tool({"key", "--clearmodifiers", "alt+F4"});
-        QString box = m_desktop.window(p.process.processId(), question);
-        QVERIFY(!box.isEmpty());
-        m_desktop.tool({"windowactivate", "--sync", box});
-        m_desktop.tool({"key", "Escape"}); // いいえ
-        QTest::qWait(500);
-        QCOMPARE(p.process.state(), QProcess::Running);
-        QVERIFY(!m_desktop.tool({"search", "--onlyvisible", "--pid", QString::number(p.process.processId()),
-                                 "--name", "ポルカノ - 型番"})
-                     .isEmpty());
-        QVERIFY(!m_desktop.tool({"search", "--onlyvisible", "--pid", QString::number(p.process.processId()),
-                                 "--name", "集中操作盤"})
-                     .isEmpty());
+        auto visible = [&](const QString& name) {
+            return !m_desktop.windows(p.process.processId(), name).isEmpty();
+        };
+        // The window manager's close on the board, then `key` on the question until it has gone.
+        auto closeBoardAndAnswer = [&](const QString& key) {
+            m_desktop.tool({"windowactivate", "--sync", p.board}, 3000);
+            m_desktop.tool({"key", "--clearmodifiers", "alt+F4"});
+            const QString box = m_desktop.window(p.process.processId(), QStringLiteral("ポルカノの終了確認"));
+            if (box.isEmpty()) return false;
+            for (int attempt = 0; attempt < 10; ++attempt) {
+                m_desktop.tool({"windowactivate", "--sync", box}, 3000);
+                m_desktop.tool({"key", key});
+                QTest::qWait(300);
+                if (p.process.state() != QProcess::Running || !visible(QStringLiteral("終了確認")))
+                    return true;
+            }
+            return false;
+        };
 
-        m_desktop.tool({"windowactivate", "--sync", p.board});
-        m_desktop.tool({"key", "--clearmodifiers", "alt+F4"});
-        box = m_desktop.window(p.process.processId(), question);
-        QVERIFY(!box.isEmpty());
-        m_desktop.tool({"windowactivate", "--sync", box});
-        m_desktop.tool({"key", "Return"}); // はい, the default
-        QVERIFY(p.process.waitForFinished(20000));
+        QVERIFY(closeBoardAndAnswer("n")); // いいえ(N)
+        QCOMPARE(p.process.state(), QProcess::Running);
+        QVERIFY(visible(QStringLiteral("ポルカノ - 型番")));
+        QVERIFY(visible(QStringLiteral("集中操作盤")));
+
+        QVERIFY(closeBoardAndAnswer("y")); // はい(Y)
+        QVERIFY(p.process.state() == QProcess::NotRunning || p.process.waitForFinished(20000));
         QCOMPARE(p.process.exitCode(), 0);
         SettingsRecord saved;
         QVERIFY(p.saved(saved));
@@ -205,7 +226,8 @@ class WindowManagerTest : public QObject {
         while (!deadline.hasExpired() && (after = m_desktop.geometry(p.panel)).width() != 600)
             QTest::qWait(50);
         QCOMPARE(after.width(), 600);
-        QVERIFY2(after.right() < 1919, qPrintable(QString::number(after.right()))); // the frame's border beside it
+        QVERIFY2(after.right() < 1919,
+                 qPrintable(QString::number(after.right()))); // the frame's border beside it
         QCOMPARE(after.right(), before.right());
         QCOMPARE(after.y(), before.y());
         QVERIFY(p.terminate());
