@@ -124,11 +124,17 @@ void frmCtl::DispData(int16_t n) {
 
     const InfoDigits info = m_options->infoDigits();
 
-    const auto writes =
-        stopdisplay::planStop(n, m_startSection, m_routeNo, row.SeiriNum, Check2()->isChecked(), info,
-                              [&row](int k) { return row.dataAt(k); });
-    for (const stopdisplay::CellWrite& w : writes)
-        if (M_Degit* cell = m_board->Degit(w.cell)) cell->setValue(w.value);
+    const auto writes = stopdisplay::planStop(n, m_startSection, m_routeNo, row.SeiriNum,
+                                              Check2()->checkState() == Qt::Checked, info,
+                                              [&row](int k) { return row.dataAt(k); });
+    for (const stopdisplay::CellWrite& w : writes) {
+        M_Degit* cell = m_board->Degit(w.cell);
+        if (!cell) continue;
+        // A fare cell shows the whole fare or dashes, never its last digits alone.
+        cell->setValue(w.fare ? stopdisplay::fareForCell(w.value, cell->ZeroMode(), cell->FillZero(),
+                                                         cell->Shift(), cell->Keta())
+                              : w.value);
+    }
 
     // With no date choice ticked the ticket shows the fixed date.
     switch (m_options->datePolicy()) {
