@@ -3,7 +3,7 @@ JOBS    ?= $(shell nproc)
 BUILD   ?= build
 CMAKEFLAGS ?=
 
-.PHONY: deps build run test check bench fuzz format clean
+.PHONY: deps build run test check bench fuzz fuzz-build fuzz-long format clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -18,19 +18,27 @@ run: build
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-# The tests again under AddressSanitizer and UndefinedBehaviorSanitizer, then every fuzz target for a
-# bounded time.
+# The tests again under AddressSanitizer (leaks included, but for the third-party ones named in
+# scripts/lsan.supp) and UndefinedBehaviorSanitizer, then every fuzz target for a bounded time.
 check: test
 	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFB_WERROR=ON -DFB_SANITIZE=ON -DFB_BENCH=OFF
 	cmake --build build-asan -j $(JOBS)
-	ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+	ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0 \
+	  UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir build-asan --output-on-failure -j $(JOBS)
 	$(MAKE) fuzz
 
-fuzz: deps
+fuzz: fuzz-build
+	bash scripts/run-fuzzers.sh build-fuzz
+
+# Every fuzz target at once for FUZZ_SECONDS each (600 unless told), FUZZ_JOBS at a time, then a table
+# of executions, coverage and findings.
+fuzz-long: fuzz-build
+	bash scripts/fuzz-long.sh build-fuzz
+
+fuzz-build: deps
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFB_FUZZ=ON
 	cmake --build build-fuzz -j $(JOBS)
-	bash scripts/run-fuzzers.sh build-fuzz
 
 bench: build
 	bash scripts/run-benches.sh $(BUILD)
