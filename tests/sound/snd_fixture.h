@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QString>
 #include <QtEndian>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -61,6 +62,7 @@ struct Rendered {
     Clock::time_point at;
     int rate = 0;
     qint64 durationNs = 0;
+    double peak = 0.0; // the loudest sample, 0 to 1 (16-bit and float samples; 0 for other formats)
 };
 
 // Real-time test sinks (fakesink sync=true) that record what they render under their player's name.
@@ -115,6 +117,13 @@ class ProbeSinks {
             if (!rate || r.rate == rate) ns += r.durationNs;
         return ns / 1e9;
     }
+    // The loudest sample a player rendered.
+    double peak(const QString& player) const {
+        double p = 0.0;
+        for (const Rendered& r : rendered(player))
+            p = std::max(p, r.peak);
+        return p;
+    }
     int buffersAfter(const QString& player, Clock::time_point t, int rate = 0) const {
         int n = 0;
         for (const Rendered& r : rendered(player))
@@ -138,9 +147,11 @@ class ProbeSinks {
 
     static void onHandoff(GstElement* sink, GstBuffer* buffer, GstPad* pad, gpointer data) {
         auto* self = static_cast<ProbeSinks*>(data);
-        Rendered r{Clock::now(), 0, 0};
+        Rendered r{Clock::now(), 0, 0, 0.0};
         if (GstCaps* caps = gst_pad_get_current_caps(pad)) {
-            gst_structure_get_int(gst_caps_get_structure(caps, 0), "rate", &r.rate);
+            const GstStructure* s = gst_caps_get_structure(caps, 0);
+            gst_structure_get_int(s, "rate", &r.rate);
+            r.peak = peakOf(buffer, gst_structure_get_string(s, "format"));
             gst_caps_unref(caps);
         }
         r.durationNs = GST_BUFFER_DURATION_IS_VALID(buffer) ? qint64(GST_BUFFER_DURATION(buffer)) : 0;
@@ -149,6 +160,23 @@ class ProbeSinks {
         self->m_rendered[player].push_back(r);
         if (g_object_get_data(G_OBJECT(sink), "hang"))
             self->m_wake.wait_for(lock, std::chrono::seconds(20), [self] { return self->m_released; });
+    }
+
+    static double peakOf(GstBuffer* buffer, const char* format) {
+        const QByteArray f(format ? format : "");
+        if (f != "S16LE" && f != "F32LE") return 0.0;
+        GstMapInfo map;
+        if (!gst_buffer_map(buffer, &map, GST_MAP_READ)) return 0.0;
+        double peak = 0.0;
+        if (f == "S16LE") {
+            for (gsize i = 0; i + 1 < map.size; i += 2)
+                peak = std::max(peak, std::abs(qFromLittleEndian<int16_t>(map.data + i)) / 32768.0);
+        } else {
+            for (gsize i = 0; i + 3 < map.size; i += 4)
+                peak = std::max(peak, double(std::abs(qFromLittleEndian<float>(map.data + i))));
+        }
+        gst_buffer_unmap(buffer, &map);
+        return peak;
     }
 
     static void onHangingPreroll(GstElement*, GstBuffer*, GstPad*, gpointer data) {
