@@ -11,8 +11,11 @@ settings="$build/app/731.in4"
 
 # A settings file that exists is the user's: it is never touched.
 if [ ! -e "$settings" ] && [ ! -L "$settings" ]; then
-  "$build/tools/samplesounds/write_run_settings" "$settings" "$root/samples/sounds"
-  echo "First start: the sample sounds of samples/sounds are set in $settings"
+  if "$build/tools/samplesounds/write_run_settings" "$settings" "$root/samples/sounds"; then
+    echo "First start: the sample sounds of samples/sounds are set in $settings"
+  else
+    echo "The sample sounds could not be set; the program starts without sounds." >&2
+  fi
 fi
 
 cd "$root/samples/routes" 2>/dev/null || cd "$root/samples"
