@@ -50,7 +50,9 @@ Measured measure(const QImage& shot, const QWidget& panel, const QWidget* button
 }
 
 QString describe(const Measured& m) {
-    return QStringLiteral("caption %1 on %2: %3:1").arg(m.caption.name(), m.face.name()).arg(m.ratio, 0, 'f', 2);
+    return QStringLiteral("caption %1 on %2: %3:1")
+        .arg(m.caption.name(), m.face.name())
+        .arg(m.ratio, 0, 'f', 2);
 }
 } // namespace
 
@@ -62,11 +64,16 @@ class CaptionContrastTest : public QObject {
     void disabledCaptionsReadButLookDisabled_data() {
         QTest::addColumn<QString>("disabled");
         QTest::addColumn<QString>("enabled");
-        QTest::newRow("yellow step button") << "Command2(0)" << "Command2(1)";
-        QTest::newRow("green tape button") << "cmdTapeBack" << "cmdTapeNext";
-        QTest::newRow("grey tape button") << "cmdTapeSet" << "Command8";
-        QTest::newRow("grey display clear") << "Check1" << "Command4";
-        QTest::newRow("display clear, pressed") << "Check1 pressed" << "Command4";
+        QTest::newRow("yellow step button") << "Command2(0)"
+                                            << "Command2(1)";
+        QTest::newRow("green tape button") << "cmdTapeBack"
+                                           << "cmdTapeNext";
+        QTest::newRow("grey tape button") << "cmdTapeSet"
+                                          << "Command8";
+        QTest::newRow("grey display clear") << "Check1"
+                                            << "Command4";
+        QTest::newRow("display clear, pressed") << "Check1 pressed"
+                                                << "Command4";
     }
     void disabledCaptionsReadButLookDisabled() {
         QFETCH(QString, disabled);
@@ -74,11 +81,11 @@ class CaptionContrastTest : public QObject {
         frmCtl panel;
         panel.resize(353, 173);
         const QHash<QString, QPushButton*> buttons{
-            {"Command2(0)", panel.Command2(0)}, {"Command2(1)", panel.Command2(1)},
+            {"Command2(0)", panel.Command2(0)},   {"Command2(1)", panel.Command2(1)},
             {"cmdTapeBack", panel.cmdTapeBack()}, {"cmdTapeNext", panel.cmdTapeNext()},
             {"cmdTapeStop", panel.cmdTapeStop()}, {"cmdTapeSet", panel.cmdTapeSet()},
-            {"Check1", panel.Check1()},          {"Check1 pressed", panel.Check1()},
-            {"Command4", panel.Command4()},          {"Command8", panel.Command8()}};
+            {"Check1", panel.Check1()},           {"Check1 pressed", panel.Check1()},
+            {"Command4", panel.Command4()},       {"Command8", panel.Command8()}};
         if (disabled.endsWith(QLatin1String("pressed"))) panel.Check1()->setChecked(true);
         QPushButton* off = buttons.value(disabled);
         QPushButton* on = buttons.value(enabled);

@@ -26,8 +26,8 @@ const QString kSounds = QStringLiteral(FB_SOURCE_DIR "/samples/sounds");
 const QString kRoutes = QStringLiteral(FB_SOURCE_DIR "/samples/routes");
 // The sound page's boxes and the sample each gets.
 const QList<QPair<int, QString>> kBoxes = {
-    {0, "route-set.wav"},  {1, "key-click.wav"},  {3, "announce-2.wav"},  {4, "announce-1.wav"},
-    {5, "announce-2.wav"}, {6, "announce-3.wav"}, {7, "stop-step.wav"},   {8, "stop-step.wav"},
+    {0, "route-set.wav"},   {1, "key-click.wav"},  {3, "announce-2.wav"}, {4, "announce-1.wav"},
+    {5, "announce-2.wav"},  {6, "announce-3.wav"}, {7, "stop-step.wav"},  {8, "stop-step.wav"},
     {9, "door-buzzer.wav"}, {10, "stop-step.mid"},
 };
 
@@ -143,7 +143,8 @@ class RunSettingsTest : public QObject {
         keep.close();
         QCOMPARE(run(), 0);
         QCOMPARE(contents(target), QByteArray("the user's own"));
-        QVERIFY(QProcess::execute(QStringLiteral(WRITE_RUN_SETTINGS), {file("other.in4"), m_dir.path()}) != 0);
+        QVERIFY(QProcess::execute(QStringLiteral(WRITE_RUN_SETTINGS), {file("other.in4"), m_dir.path()}) !=
+                0);
         QVERIFY(!QFile::exists(file("other.in4"))); // no sounds there: nothing written
     }
 };

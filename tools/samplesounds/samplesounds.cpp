@@ -32,8 +32,8 @@ class Track {
             double ratio, level, decayShare;
         };
         static constexpr Partial kPartials[] = {
-            {1.0, 1.0, 1.0}, {1.0007, 0.18, 0.9}, {2.0, 0.07, 0.55}, {2.756, 0.16, 0.32},
-            {5.404, 0.07, 0.15}, {8.933, 0.03, 0.08},
+            {1.0, 1.0, 1.0},     {1.0007, 0.18, 0.9}, {2.0, 0.07, 0.55},
+            {2.756, 0.16, 0.32}, {5.404, 0.07, 0.15}, {8.933, 0.03, 0.08},
         };
         for (const Partial& p : kPartials) {
             if (hz * p.ratio > kHighestPartial) continue;
@@ -91,7 +91,9 @@ class Track {
   private:
     size_t index(double seconds) const { return std::min(m_s.size(), size_t(std::lround(seconds * kRate))); }
     // The first moments of a strike rise smoothly, so the bell does not start with a click.
-    static double attack(double t, double rise) { return t >= rise ? 1.0 : 0.5 - 0.5 * std::cos(M_PI * t / rise); }
+    static double attack(double t, double rise) {
+        return t >= rise ? 1.0 : 0.5 - 0.5 * std::cos(M_PI * t / rise);
+    }
 
     void partial(double start, double hz, double decay, double gain) {
         const size_t first = index(start);
@@ -161,10 +163,10 @@ QByteArray stopStepMidi() {
         QByteArray bytes;
     };
     const std::vector<Event> events = {
-        {0, QByteArray::fromHex("ff510307a120")}, // tempo: 500000 microseconds per beat
-        {0, QByteArray::fromHex("c00b")},         // programme 12, vibraphone
-        {0, QByteArray::fromHex("b0077f")},       // channel volume full
-        {0, QByteArray::fromHex("905878")},       // E6 on
+        {0, QByteArray::fromHex("ff510307a120")},                     // tempo: 500000 microseconds per beat
+        {0, QByteArray::fromHex("c00b")},                             // programme 12, vibraphone
+        {0, QByteArray::fromHex("b0077f")},                           // channel volume full
+        {0, QByteArray::fromHex("905878")},                           // E6 on
         {int(0.32 * kTicksPerSecond), QByteArray::fromHex("905478")}, // C6 on
         {int(0.90 * kTicksPerSecond), QByteArray::fromHex("805800")}, // E6 off
         {int(1.80 * kTicksPerSecond), QByteArray::fromHex("805400")}, // C6 off
@@ -188,10 +190,10 @@ QByteArray stopStepMidi() {
 
 std::vector<SampleSound> all() {
     return {
-        {QStringLiteral("key-click.wav"), keyClick()},     {QStringLiteral("route-set.wav"), routeSet()},
-        {QStringLiteral("stop-step.wav"), stopStep()},     {QStringLiteral("door-buzzer.wav"), doorBuzzer()},
-        {QStringLiteral("announce-1.wav"), announce(1)},   {QStringLiteral("announce-2.wav"), announce(2)},
-        {QStringLiteral("announce-3.wav"), announce(3)},   {QStringLiteral("stop-step.mid"), stopStepMidi()},
+        {QStringLiteral("key-click.wav"), keyClick()},   {QStringLiteral("route-set.wav"), routeSet()},
+        {QStringLiteral("stop-step.wav"), stopStep()},   {QStringLiteral("door-buzzer.wav"), doorBuzzer()},
+        {QStringLiteral("announce-1.wav"), announce(1)}, {QStringLiteral("announce-2.wav"), announce(2)},
+        {QStringLiteral("announce-3.wav"), announce(3)}, {QStringLiteral("stop-step.mid"), stopStepMidi()},
     };
 }
 
