@@ -7,3 +7,6 @@ if(TARGET app_runsettings)
   target_compile_definitions(app_runsettings PRIVATE WRITE_RUN_SETTINGS="$<TARGET_FILE:write_run_settings>")
   add_dependencies(app_runsettings write_run_settings)
 endif()
+# The ending tests run the real program too.
+add_dependencies(app_ending fareboard)
+add_dependencies(app_windowmanager fareboard)

@@ -101,6 +101,19 @@ class TestSndApi : public QObject {
         QVERIFY(ch("S2")->isOpen()); // a channel stays open after playing, until the next play
     }
 
+    // A MIDI note at full velocity comes out about as loud as a full-scale WAV, not 30 dB below it.
+    void midiAtFullVelocityAsLoudAsAFullScaleWav() {
+        const QString wav = file(QStringLiteral("full.wav"), sineWav(0.5, 22050, 440.0, 32767));
+        const QString mid = file(QStringLiteral("full.mid"), noteMidi(0.8, 127));
+        const auto start = Clock::now();
+        m_snd->PlaySnd(wav, QStringLiteral("S3"), true, 0);
+        m_snd->PlaySnd(mid, QStringLiteral("S4"), true, 0);
+        const double wavPeak = m_sinks.peak(alias("S3"), start), midPeak = m_sinks.peak(alias("S4"), start);
+        QVERIFY2(wavPeak > 0.99, qPrintable(QString::number(wavPeak)));
+        const double db = 20 * std::log10(std::max(midPeak, 1e-9) / wavPeak);
+        QVERIFY2(db > -6.0 && db <= 0.0, qPrintable(QStringLiteral("MIDI peak %1 dB").arg(db)));
+    }
+
     void asynchronousPlayReturnsAtOnceAndPlaysOn() {
         const QString path = file(QStringLiteral("long.wav"), sineWav(1.5, 22050));
         const auto start = Clock::now();
