@@ -54,7 +54,7 @@ class TestSampleSounds : public QObject {
         QTest::newRow("announcement 1") << "announce-1.wav" << 1.8 << 3.2 << 0.3;
         QTest::newRow("announcement 2") << "announce-2.wav" << 1.2 << 2.5 << 0.3;
         QTest::newRow("announcement 3") << "announce-3.wav" << 2.0 << 3.5 << 0.3;
-        // The soundfont synthesiser plays at a fifth of full scale, so a MIDI file sounds softer.
+        // How loud a MIDI file sounds depends on the soundfont synthesiser's gain.
         QTest::newRow("stop step, MIDI") << "stop-step.mid" << 1.4 << 4.0 << 0.05;
     }
     void eachPlaysForAboutItsLength() {

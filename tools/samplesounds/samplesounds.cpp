@@ -166,8 +166,8 @@ QByteArray stopStepMidi() {
         {0, QByteArray::fromHex("ff510307a120")},                     // tempo: 500000 microseconds per beat
         {0, QByteArray::fromHex("c00b")},                             // programme 12, vibraphone
         {0, QByteArray::fromHex("b0077f")},                           // channel volume full
-        {0, QByteArray::fromHex("905878")},                           // E6 on
-        {int(0.32 * kTicksPerSecond), QByteArray::fromHex("905478")}, // C6 on
+        {0, QByteArray::fromHex("905840")},                           // E6 on
+        {int(0.32 * kTicksPerSecond), QByteArray::fromHex("905440")}, // C6 on
         {int(0.90 * kTicksPerSecond), QByteArray::fromHex("805800")}, // E6 off
         {int(1.80 * kTicksPerSecond), QByteArray::fromHex("805400")}, // C6 off
         {int(1.90 * kTicksPerSecond), QByteArray::fromHex("ff2f00")}, // end of track
