@@ -2,8 +2,9 @@
 JOBS    ?= $(shell nproc)
 BUILD   ?= build
 CMAKEFLAGS ?=
+VNC     ?= 0
 
-.PHONY: deps build run test check bench fuzz fuzz-build fuzz-long format clean
+.PHONY: deps build run shots test check bench fuzz fuzz-build fuzz-long format clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -12,8 +13,13 @@ build: deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFB_WERROR=ON $(CMAKEFLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
+# VNC=1: without a display, share the virtual screen over VNC on this machine only.
 run: build
-	@bash scripts/run.sh $(BUILD)
+	@VNC=$(VNC) bash scripts/run.sh $(BUILD)
+
+# Fresh pictures of both windows on the sample route, made on a virtual screen.
+shots: build
+	@bash scripts/shots.sh $(BUILD)
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
