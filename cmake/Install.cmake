@@ -15,7 +15,8 @@ install(TARGETS fareboard hy3tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # Samples: fare data and announcement files, ticket plug-ins and sounds; the scripts that rebuild them
 # stay in the source tree.
-install(DIRECTORY ${CMAKE_SOURCE_DIR}/samples/ DESTINATION ${FB_DATA_DIR}/samples PATTERN "*.sh" EXCLUDE)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/samples/ DESTINATION ${FB_DATA_DIR}/samples PATTERN "*.sh" EXCLUDE
+        PATTERN ".*" EXCLUDE)
 if(EXISTS ${CMAKE_SOURCE_DIR}/data/voices)
   install(DIRECTORY ${CMAKE_SOURCE_DIR}/data/voices/ DESTINATION ${FB_DATA_DIR}/voices)
 endif()

@@ -60,8 +60,8 @@ QPainterPath text(const QString& s, int pixelSize, const QRectF& box) {
 
 // A seven-segment digit in the box of one digit of a fare cell, segments as plain bars.
 QPainterPath segments(const QRectF& box, QChar c) {
-    static const char* const lit[10] = {"abcdef", "bc", "abdeg", "abcdg", "bcfg",
-                                        "acdfg",  "acdefg", "abc", "abcdefg", "abcdfg"};
+    static const char* const lit[10] = {"abcdef", "bc",     "abdeg", "abcdg",   "bcfg",
+                                        "acdfg",  "acdefg", "abc",   "abcdefg", "abcdfg"};
     const qreal l = box.left() + box.width() * 0.16, r = box.right() - box.width() * 0.1;
     const qreal top = box.top() + box.height() * 0.14, bottom = box.bottom() - box.height() * 0.14;
     const qreal mid = (top + bottom) / 2;
@@ -69,13 +69,27 @@ QPainterPath segments(const QRectF& box, QChar c) {
     QPainterPath p;
     for (const char* s = lit[c.digitValue()]; *s; ++s) {
         switch (*s) {
-        case 'a': p.addRect(QRectF(QPointF(l + g, top), QPointF(r - g, top + t))); break;
-        case 'b': p.addRect(QRectF(QPointF(r - t, top + g), QPointF(r, mid - g))); break;
-        case 'c': p.addRect(QRectF(QPointF(r - t, mid + g), QPointF(r, bottom - g))); break;
-        case 'd': p.addRect(QRectF(QPointF(l + g, bottom - t), QPointF(r - g, bottom))); break;
-        case 'e': p.addRect(QRectF(QPointF(l, mid + g), QPointF(l + t, bottom - g))); break;
-        case 'f': p.addRect(QRectF(QPointF(l, top + g), QPointF(l + t, mid - g))); break;
-        case 'g': p.addRect(QRectF(QPointF(l + g, mid - t / 2), QPointF(r - g, mid + t / 2))); break;
+        case 'a':
+            p.addRect(QRectF(QPointF(l + g, top), QPointF(r - g, top + t)));
+            break;
+        case 'b':
+            p.addRect(QRectF(QPointF(r - t, top + g), QPointF(r, mid - g)));
+            break;
+        case 'c':
+            p.addRect(QRectF(QPointF(r - t, mid + g), QPointF(r, bottom - g)));
+            break;
+        case 'd':
+            p.addRect(QRectF(QPointF(l + g, bottom - t), QPointF(r - g, bottom)));
+            break;
+        case 'e':
+            p.addRect(QRectF(QPointF(l, mid + g), QPointF(l + t, bottom - g)));
+            break;
+        case 'f':
+            p.addRect(QRectF(QPointF(l, top + g), QPointF(l + t, mid - g)));
+            break;
+        case 'g':
+            p.addRect(QRectF(QPointF(l + g, mid - t / 2), QPointF(r - g, mid + t / 2)));
+            break;
         }
     }
     return p;
@@ -105,12 +119,14 @@ std::vector<Shape> drawing() {
 
     const QColor caption(0xf0, 0xf0, 0xf0);
     const qreal captionLeft = 7, captionWidth = 36;
-    shapes.push_back(
-        {text(QStringLiteral("整理券"), 10, QRectF(captionLeft, panel::labelStripRect(1).top(), captionWidth, 14)),
-         caption});
+    shapes.push_back({text(QStringLiteral("整理券"), 10,
+                           QRectF(captionLeft, panel::labelStripRect(1).top(), captionWidth, 14)),
+                      caption});
     const qreal middle = (panel::cellRect(13).top() + panel::cellRect(49).bottom()) / 2.0;
-    shapes.push_back({text(QStringLiteral("運"), 26, QRectF(captionLeft, middle - 40, captionWidth, 36)), caption});
-    shapes.push_back({text(QStringLiteral("賃"), 26, QRectF(captionLeft, middle + 4, captionWidth, 36)), caption});
+    shapes.push_back(
+        {text(QStringLiteral("運"), 26, QRectF(captionLeft, middle - 40, captionWidth, 36)), caption});
+    shapes.push_back(
+        {text(QStringLiteral("賃"), 26, QRectF(captionLeft, middle + 4, captionWidth, 36)), caption});
 
     for (int row = 0; row < panel::kRows; ++row) {
         for (int column = 0; column < kColumnsShown; ++column) {
@@ -178,10 +194,18 @@ QString pathData(const QPainterPath& path) {
     for (int i = 0; i < path.elementCount(); ++i) {
         const QPainterPath::Element e = path.elementAt(i);
         switch (e.type) {
-        case QPainterPath::MoveToElement: d += QStringLiteral("M%1 %2").arg(number(e.x), number(e.y)); break;
-        case QPainterPath::LineToElement: d += QStringLiteral("L%1 %2").arg(number(e.x), number(e.y)); break;
-        case QPainterPath::CurveToElement: d += QStringLiteral("C%1 %2").arg(number(e.x), number(e.y)); break;
-        case QPainterPath::CurveToDataElement: d += QStringLiteral(" %1 %2").arg(number(e.x), number(e.y)); break;
+        case QPainterPath::MoveToElement:
+            d += QStringLiteral("M%1 %2").arg(number(e.x), number(e.y));
+            break;
+        case QPainterPath::LineToElement:
+            d += QStringLiteral("L%1 %2").arg(number(e.x), number(e.y));
+            break;
+        case QPainterPath::CurveToElement:
+            d += QStringLiteral("C%1 %2").arg(number(e.x), number(e.y));
+            break;
+        case QPainterPath::CurveToDataElement:
+            d += QStringLiteral(" %1 %2").arg(number(e.x), number(e.y));
+            break;
         }
     }
     return d;
@@ -195,11 +219,12 @@ QString svg(const std::vector<Shape>& shapes) {
     s << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << kSide << "\" height=\"" << kSide
       << "\" viewBox=\"0 0 " << kSide << ' ' << kSide << "\">\n"
-      << "<defs><linearGradient id=\"frame\" gradientUnits=\"userSpaceOnUse\" x1=\"0\" y1=\"0\" x2=\"0\" y2=\""
+      << "<defs><linearGradient id=\"frame\" gradientUnits=\"userSpaceOnUse\" x1=\"0\" y1=\"0\" x2=\"0\" "
+         "y2=\""
       << number(boardPart().height()) << "\"><stop offset=\"0\" stop-color=\"#e6e6e6\"/>"
       << "<stop offset=\"1\" stop-color=\"#b4b4b4\"/></linearGradient></defs>\n"
-      << "<g transform=\"matrix(" << number(t.m11()) << ' ' << number(t.m12()) << ' ' << number(t.m21()) << ' '
-      << number(t.m22()) << ' ' << number(t.dx()) << ' ' << number(t.dy()) << ")\">\n";
+      << "<g transform=\"matrix(" << number(t.m11()) << ' ' << number(t.m12()) << ' ' << number(t.m21())
+      << ' ' << number(t.m22()) << ' ' << number(t.dx()) << ' ' << number(t.dy()) << ")\">\n";
     for (const Shape& shape : shapes) {
         const QString fill = shape.gradient ? QStringLiteral("url(#frame)") : shape.fill.name();
         s << "<path fill=\"" << fill << "\" fill-rule=\"evenodd\" d=\"" << pathData(shape.path) << "\"/>\n";

@@ -56,8 +56,12 @@ QString desktopValue(const QString& file, const QString& key) {
 // Root may write anywhere, so the program runs as an ordinary user there to meet a folder it cannot write.
 QStringList asOrdinaryUser(const QString& program) {
     if (geteuid() != 0) return {program};
-    return {QStringLiteral("setpriv"), QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
-            QStringLiteral("--clear-groups"), QStringLiteral("--"), program};
+    return {QStringLiteral("setpriv"),
+            QStringLiteral("--reuid=nobody"),
+            QStringLiteral("--regid=nogroup"),
+            QStringLiteral("--clear-groups"),
+            QStringLiteral("--"),
+            program};
 }
 
 // The signal mask of `pid` that it catches, from /proc: the program is ready for a TERM once it is caught.
@@ -121,9 +125,11 @@ class InstallTest : public QObject {
         // Every shipped voice and sample sound, with nothing of the source tree's scripts.
         for (const QString& folder : {QStringLiteral("data/voices"), QStringLiteral("samples/sounds")}) {
             QDirIterator source(FB_SOURCE_DIR "/" + folder, QDir::Files, QDirIterator::Subdirectories);
-            const QString target = folder == u"data/voices" ? "share/fareboard/voices" : "share/fareboard/samples/sounds";
+            const QString target =
+                folder == u"data/voices" ? "share/fareboard/voices" : "share/fareboard/samples/sounds";
             while (source.hasNext()) {
-                const QString relative = source.next().mid(QStringLiteral(FB_SOURCE_DIR "/").size() + folder.size());
+                const QString relative =
+                    source.next().mid(QStringLiteral(FB_SOURCE_DIR "/").size() + folder.size());
                 QVERIFY2(files.contains(target + relative), qPrintable(target + relative));
             }
         }
@@ -132,7 +138,8 @@ class InstallTest : public QObject {
 
     // The documents' pictures and the links between them still resolve in the installed folder.
     void documentLinksResolve() {
-        QDirIterator it(installed("share/doc/fareboard"), {"*.md"}, QDir::Files, QDirIterator::Subdirectories);
+        QDirIterator it(installed("share/doc/fareboard"), {"*.md"}, QDir::Files,
+                        QDirIterator::Subdirectories);
         const QRegularExpression link(QStringLiteral("\\]\\(([^)#:]+\\.(?:png|md))\\)"));
         int pictures = 0;
         while (it.hasNext()) {
@@ -151,7 +158,8 @@ class InstallTest : public QObject {
 
     void iconsHaveTheirSizes() {
         for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
-            const QImage icon(installed(QStringLiteral("share/icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(kAppId)));
+            const QImage icon(
+                installed(QStringLiteral("share/icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(kAppId)));
             QCOMPARE(icon.size(), QSize(size, size));
             QVERIFY(icon.hasAlphaChannel());
             // Transparent corners round an opaque board.
@@ -167,8 +175,8 @@ class InstallTest : public QObject {
     void validatorsAccept_data() {
         QTest::addColumn<QString>("program");
         QTest::addColumn<QStringList>("args");
-        QTest::newRow("desktop entry") << "desktop-file-validate"
-                                       << QStringList{"share/applications/" + kAppId + ".desktop"};
+        QTest::newRow("desktop entry")
+            << "desktop-file-validate" << QStringList{"share/applications/" + kAppId + ".desktop"};
         QTest::newRow("metainfo") << "appstreamcli"
                                   << QStringList{"validate", "--no-net", "--pedantic",
                                                  "share/metainfo/" + kAppId + ".metainfo.xml"};
@@ -199,18 +207,18 @@ class InstallTest : public QObject {
         QTest::addColumn<QString>("lang");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("out");
-        QTest::newRow("731 --version") << "bin/731" << QStringList{"--version"} << "C.UTF-8" << 0
-                                       << "731 " FB_VERSION;
+        QTest::newRow("731 --version")
+            << "bin/731" << QStringList{"--version"} << "C.UTF-8" << 0 << "731 " FB_VERSION;
         QTest::newRow("731 --help") << "bin/731" << QStringList{"--help"} << "C.UTF-8" << 0 << "--version";
-        QTest::newRow("hy3tool --help") << "bin/hy3tool" << QStringList{"--help"} << "C.UTF-8" << 0
-                                        << "hy3tool import STOPS.csv";
-        QTest::newRow("hy3tool --version") << "bin/hy3tool" << QStringList{"--version"} << "C.UTF-8" << 0
-                                           << "hy3tool " FB_VERSION;
+        QTest::newRow("hy3tool --help")
+            << "bin/hy3tool" << QStringList{"--help"} << "C.UTF-8" << 0 << "hy3tool import STOPS.csv";
+        QTest::newRow("hy3tool --version")
+            << "bin/hy3tool" << QStringList{"--version"} << "C.UTF-8" << 0 << "hy3tool " FB_VERSION;
         // The Japanese messages come from the installed translation.
-        QTest::newRow("hy3tool --help in Japanese") << "bin/hy3tool" << QStringList{"--help"} << "ja_JP.UTF-8"
-                                                    << 0 << QStringLiteral("使い方:");
-        QTest::newRow("hy3tool unknown option") << "bin/hy3tool" << QStringList{"--frobnicate"} << "C.UTF-8" << 2
-                                                << "";
+        QTest::newRow("hy3tool --help in Japanese")
+            << "bin/hy3tool" << QStringList{"--help"} << "ja_JP.UTF-8" << 0 << QStringLiteral("使い方:");
+        QTest::newRow("hy3tool unknown option")
+            << "bin/hy3tool" << QStringList{"--frobnicate"} << "C.UTF-8" << 2 << "";
         QTest::newRow("hy3tool unknown option in Japanese")
             << "bin/hy3tool" << QStringList{"--frobnicate"} << "ja_JP.UTF-8" << 2 << "";
     }
@@ -233,8 +241,9 @@ class InstallTest : public QObject {
             QVERIFY(r.out.isEmpty());
             const QString err = QString::fromUtf8(r.err);
             QVERIFY2(err.contains("--frobnicate"), r.err.constData());
-            QVERIFY2(err.contains(lang.startsWith("ja") ? QStringLiteral("使い方:") : QStringLiteral("usage:")),
-                     r.err.constData());
+            QVERIFY2(
+                err.contains(lang.startsWith("ja") ? QStringLiteral("使い方:") : QStringLiteral("usage:")),
+                r.err.constData());
         }
     }
 
@@ -249,8 +258,8 @@ class InstallTest : public QObject {
                                                        QFile::ExeGroup));
         if (geteuid() == 0) QCOMPARE(QProcess::execute("chown", {"nobody:nogroup", home.path()}), 0);
         QVERIFY(QFile::setPermissions(m_dest.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                                         QFile::ReadOther | QFile::ExeOther | QFile::ReadGroup |
-                                                         QFile::ExeGroup));
+                                                         QFile::ReadOther | QFile::ExeOther |
+                                                         QFile::ReadGroup | QFile::ExeGroup));
         QCOMPARE(QProcess::execute("chmod", {"-R", "a-w", m_root}), 0);
         const QString settings = home.path() + "/.config/731/731.in4";
         const QString routes = m_root + "/share/fareboard/samples/routes";
@@ -280,7 +289,8 @@ class InstallTest : public QObject {
             return ended && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
         };
 
-        QEXPECT_FAIL("", "needs the shut-down on SIGTERM and the settings in the configuration folder", Abort);
+        QEXPECT_FAIL("", "needs the shut-down on SIGTERM and the settings in the configuration folder",
+                     Abort);
         QVERIFY(startAndQuit());
         QFile first(settings);
         QVERIFY(first.open(QIODevice::ReadOnly));
@@ -315,43 +325,51 @@ class InstallTest : public QObject {
         bool inRuntime = false;
         for (const QByteArray& raw : list.readAll().split('\n')) {
             const QString line = QString::fromUtf8(raw).trimmed();
-            if (line.startsWith("# [")) inRuntime = line.startsWith("# [runtime]");
-            else if (inRuntime && !line.isEmpty() && !line.startsWith('#')) runtime << line;
+            if (line.startsWith("# ["))
+                inRuntime = line.startsWith("# [runtime]");
+            else if (inRuntime && !line.isEmpty() && !line.startsWith('#'))
+                runtime << line;
         }
         QVERIFY(runtime.size() > 5);
 
         QTemporaryDir out;
-        const Run cpack = run(QStringLiteral(FB_CPACK_COMMAND),
-                              {"-G", "DEB", "--config", FB_BINARY_DIR "/CPackConfig.cmake", "-B", out.path()});
+        const Run cpack =
+            run(QStringLiteral(FB_CPACK_COMMAND),
+                {"-G", "DEB", "--config", FB_BINARY_DIR "/CPackConfig.cmake", "-B", out.path()});
         QVERIFY2(cpack.exitCode == 0, (cpack.out + cpack.err).constData());
         const QStringList debs = QDir(out.path()).entryList({"*.deb"});
         QCOMPARE(debs.size(), 1);
         const Run fields = run("dpkg-deb", {"-f", out.filePath(debs.first()), "Package", "Depends"});
         QCOMPARE(fields.exitCode, 0);
         QVERIFY2(fields.out.startsWith("Package: fareboard\n"), fields.out.constData());
-        const QString depends = QString::fromUtf8(fields.out).section(QStringLiteral("Depends: "), 1).trimmed();
+        const QString depends =
+            QString::fromUtf8(fields.out).section(QStringLiteral("Depends: "), 1).trimmed();
         QCOMPARE(depends.split(QStringLiteral(", ")), runtime);
         QVERIFY(!depends.contains("-dev"));
 
         for (const QString program : {"bin/731", "bin/hy3tool"}) {
             const Run elf = run("readelf", {"-d", installed(program)});
             QCOMPARE(elf.exitCode, 0);
-            const QRegularExpression needed(QStringLiteral("\\(NEEDED\\)\\s+Shared library: \\[([^\\]]+)\\]"));
+            const QRegularExpression needed(
+                QStringLiteral("\\(NEEDED\\)\\s+Shared library: \\[([^\\]]+)\\]"));
             for (const auto& m : needed.globalMatch(QString::fromUtf8(elf.out))) {
-                const Run ldconfig = run("sh", {"-c", "ldconfig -p | grep -m1 '" + m.captured(1) + " (' | sed 's/.*=> //'"});
+                const Run ldconfig =
+                    run("sh", {"-c", "ldconfig -p | grep -m1 '" + m.captured(1) + " (' | sed 's/.*=> //'"});
                 const QString path = QString::fromUtf8(ldconfig.out).trimmed();
                 QVERIFY2(!path.isEmpty(), qPrintable(m.captured(1)));
                 // dpkg knows a library by the path it installed, which on a merged /usr may lack "/usr".
                 QString package;
                 const QString real = QFileInfo(path).canonicalFilePath();
-                for (const QString& candidate : {path, real, QString(real).remove(QRegularExpression("^/usr"))}) {
+                for (const QString& candidate :
+                     {path, real, QString(real).remove(QRegularExpression("^/usr"))}) {
                     const Run owner = run("dpkg", {"-S", candidate});
                     if (owner.exitCode == 0) {
                         package = QString::fromUtf8(owner.out).section(u':', 0, 0);
                         break;
                     }
                 }
-                QVERIFY2(runtime.contains(package), qPrintable(program + " links " + m.captured(1) + " of " + package));
+                QVERIFY2(runtime.contains(package),
+                         qPrintable(program + " links " + m.captured(1) + " of " + package));
             }
         }
     }

@@ -8,3 +8,8 @@ if(TARGET tools_hy3tool)
   add_dependencies(tools_hy3tool hy3tool)
   target_compile_definitions(tools_hy3tool PRIVATE HY3TOOL="$<TARGET_FILE:hy3tool>")
 endif()
+# The translation test brings hy3tool's .ts up to date with the sources in a copy, as lupdate does.
+if(TARGET tools_translation)
+  find_package(Qt6 REQUIRED COMPONENTS LinguistTools)
+  target_compile_definitions(tools_translation PRIVATE LUPDATE="$<TARGET_FILE:Qt6::lupdate>")
+endif()
