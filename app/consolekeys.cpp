@@ -115,7 +115,8 @@ void ConsoleKeys::showKeysInToolTips() {
         if (!button->property(kBaseTip).isValid()) button->setProperty(kBaseTip, button->toolTip());
         const QString base = button->property(kBaseTip).toString();
         const QStringList keys = m_map.keysOf(action);
-        const QString line = keys.isEmpty() ? QString() : QStringLiteral("キー: ") + keys.join(QStringLiteral(", "));
+        const QString line =
+            keys.isEmpty() ? QString() : QStringLiteral("キー: ") + keys.join(QStringLiteral(", "));
         button->setToolTip(base.isEmpty() || line.isEmpty() ? base + line : base + QLatin1Char('\n') + line);
     };
     for (int d = 0; d <= 9; ++d)

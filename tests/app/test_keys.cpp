@@ -98,7 +98,8 @@ class KeysTest : public QObject {
         QTest::newRow("keypad 7") << QKeyCombination(num, Qt::Key_7) << int(C::Digit7);
         QTest::newRow("/ route") << QKeyCombination(num, Qt::Key_Slash) << int(C::Route);
         QTest::newRow("R route") << QKeyCombination(Qt::Key_R) << int(C::Route);
-        QTest::newRow("shifted * section") << QKeyCombination(Qt::ShiftModifier, Qt::Key_Asterisk) << int(C::Section);
+        QTest::newRow("shifted * section")
+            << QKeyCombination(Qt::ShiftModifier, Qt::Key_Asterisk) << int(C::Section);
         QTest::newRow("Return") << QKeyCombination(Qt::Key_Return) << int(C::Reset);
         QTest::newRow("keypad Enter") << QKeyCombination(num, Qt::Key_Enter) << int(C::Reset);
         QTest::newRow("keypad +") << QKeyCombination(num, Qt::Key_Plus) << int(C::DataForward);
@@ -109,7 +110,8 @@ class KeysTest : public QObject {
         QTest::newRow("Space") << QKeyCombination(Qt::Key_Space) << int(C::TapeNext);
         QTest::newRow("Backspace") << QKeyCombination(Qt::Key_Backspace) << int(C::TapeBack);
         QTest::newRow("keypad .") << QKeyCombination(num, Qt::Key_Period) << int(C::TapeStop);
-        QTest::newRow("keypad Delete (no NumLock)") << QKeyCombination(num, Qt::Key_Delete) << int(C::TapeStop);
+        QTest::newRow("keypad Delete (no NumLock)")
+            << QKeyCombination(num, Qt::Key_Delete) << int(C::TapeStop);
         QTest::newRow("Delete") << QKeyCombination(Qt::Key_Delete) << int(C::DisplayClear);
         QTest::newRow("C") << QKeyCombination(Qt::Key_C) << int(C::DisplayClear);
         QTest::newRow("F6") << QKeyCombination(Qt::Key_F6) << int(C::BacklightOn1);
@@ -136,9 +138,10 @@ class KeysTest : public QObject {
 
     void badLinesAreNamedAndSkipped() {
         QList<KeyMapProblem> problems;
-        const KeyMap map = KeyMap::parse("\xEF\xBB\xBF# mine\n[Other]\nRoute = Q\n[Keys]\nRoute = Frobnicate X\n"
-                                         "Teleport = T\nno equals sign\nreset = F2\n",
-                                         &problems);
+        const KeyMap map =
+            KeyMap::parse("\xEF\xBB\xBF# mine\n[Other]\nRoute = Q\n[Keys]\nRoute = Frobnicate X\n"
+                          "Teleport = T\nno equals sign\nreset = F2\n",
+                          &problems);
         QCOMPARE(problems.size(), 3);
         QCOMPARE(problems[0].line, 5);
         QVERIFY(problems[0].text.contains("Frobnicate"));
@@ -147,7 +150,7 @@ class KeysTest : public QObject {
         QCOMPARE(problems[2].line, 7);
         QCOMPARE(map.action(QKeyCombination(Qt::Key_X)), std::optional(ConsoleKey::Route));
         QCOMPARE(map.action(QKeyCombination(Qt::Key_F2)), std::optional(ConsoleKey::Reset));
-        QVERIFY(!map.action(QKeyCombination(Qt::Key_Q))); // outside [Keys]
+        QVERIFY(!map.action(QKeyCombination(Qt::Key_Q)));      // outside [Keys]
         QVERIFY(!map.action(QKeyCombination(Qt::Key_Return))); // not named: no key
     }
 
@@ -156,7 +159,7 @@ class KeysTest : public QObject {
         Program p;
         QVERIFY(defaultKeyMapPath().startsWith(m_config.path()));
         QVERIFY(QFile::exists(defaultKeyMapPath())); // written with the defaults
-        p.panel()->Frame1_DblClick(0);                          // keypad in front
+        p.panel()->Frame1_DblClick(0);               // keypad in front
         // Before a route is set the step keys belong to disabled buttons: nothing happens.
         const int16_t before = p.stop();
         QTest::keyClick(p.board(), Qt::Key_Right);
