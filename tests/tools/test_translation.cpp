@@ -27,7 +27,8 @@ class TranslationTest : public QObject {
         const QString ts = dir.filePath(QStringLiteral("hy3tool_ja.ts"));
         QVERIFY(QFile::copy(QStringLiteral(FB_SOURCE_DIR "/tools/translations/hy3tool_ja.ts"), ts));
         QVERIFY(QFile::setPermissions(ts, QFile::ReadOwner | QFile::WriteOwner));
-        QStringList args{QStringLiteral("-locations"), QStringLiteral("none"), QStringLiteral("-no-obsolete")};
+        QStringList args{QStringLiteral("-locations"), QStringLiteral("none"),
+                         QStringLiteral("-no-obsolete")};
         const QDir tools(QStringLiteral(FB_SOURCE_DIR "/tools"));
         for (const QString& source : tools.entryList({QStringLiteral("*.cpp")}, QDir::Files))
             args << tools.filePath(source);
