@@ -17,12 +17,15 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QThread>
 #include <QTimer>
+#include <QWindow>
 
 Application::Application(QObject* parent) : Application(Outputs{}, parent) {}
 
@@ -130,6 +133,7 @@ Application::~Application() {
 }
 
 void Application::start() {
+    m_starting = true;
     m_board->InitDegit();
     SetDefaultInfo(*m_board, {[options = m_options.get()] { options->Check1()->setChecked(true); },
                               [options = m_options.get()](int mode, int32_t color) {
@@ -146,18 +150,45 @@ void Application::start() {
     m_ini->LoadIni();
     m_board->show();
     loadKeys();
+    m_starting = false;
+    if (m_endAsked) quit();
 }
+
+void Application::endWithoutQuestion() {
+    if (m_starting) {
+        m_endAsked = true;
+        return;
+    }
+    quit();
+}
+
+namespace {
+// Waits (a bounded while) until the window system shows `w`: a window manager frames a window before
+// it maps it, so from then on the frame's extents are known and the frame and client origins differ by
+// them. Placed earlier, the window would be placed by its client origin now and by its frame later.
+void waitUntilFramed(QWidget* w) {
+    QWindow* window = w->windowHandle();
+    if (!window) return;
+    QElapsedTimer waited;
+    waited.start();
+    while (!window->isExposed() && waited.elapsed() < 2000) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+        QThread::msleep(5);
+    }
+    platform::processPaintEvents();
+}
+} // namespace
 
 void Application::placeWindows() {
     m_board->move(0, 0);
-    // The panel's bottom-right corner on the screen's, task bar included; the window frame counts, so
-    // the frame's size is taken once the window system has given the panel one.
+    // The panel's bottom-right corner on the screen's, task bar included; the window frame counts.
     QScreen* screen = m_panel->screen() ? m_panel->screen() : QGuiApplication::primaryScreen();
     if (!screen) return;
-    platform::processPaintEvents();
+    waitUntilFramed(m_panel.get());
     const QRect whole = screen->geometry();
     const QSize frame = m_panel->frameGeometry().size();
-    m_panel->move(whole.x() + whole.width() - frame.width(), whole.y() + whole.height() - frame.height());
+    m_panel->moveFrameTo(
+        QPoint(whole.x() + whole.width() - frame.width(), whole.y() + whole.height() - frame.height()));
 }
 
 void Application::quit() {

@@ -41,6 +41,10 @@ class Application : public QObject {
     void quit();
     bool hasEnded() const { return m_ended; }
 
+    // The end of the session or a signal to end: the shut-down as after "Yes", without the question.
+    // Asked during start-up, it runs when start-up is done, so that what is saved is what was loaded.
+    void endWithoutQuestion();
+
     // The console's key map for this run: a file named on the command line, or "" for the user's own
     // key file in the configuration folder. Read at the end of start-up.
     void setKeyMapFile(const QString& path) { m_keyMapFile = path; }
@@ -73,4 +77,6 @@ class Application : public QObject {
     QString m_keyMapFile;
     std::function<void()> m_exit;
     bool m_ended = false;
+    bool m_starting = false;
+    bool m_endAsked = false;
 };

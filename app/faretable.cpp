@@ -4,6 +4,7 @@
 #include "companion/messagebox.h"
 #include "companion/platform.h"
 #include "companion/runtimeerror.h"
+#include "companion/safefile.h"
 
 #include <QFile>
 #include <QSysInfo>
@@ -201,10 +202,10 @@ void showMessage(QWidget* owner, const QString& text) {
 } // namespace
 
 bool DataIo::LoadFareFile(QWidget* owner, const QString& path, int startSection) {
-    // Opening for reading only: a missing file is reported and never created.
+    // Opening for reading only: a missing file is reported and never created. A folder, a pipe or a
+    // device of that name is not a fare data file and is never waited on.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) { // a folder of that name does not open either
-        const int err = rterr::fromFileError(file.error(), path);
+    if (const int err = safefile::openForReading(path, file)) {
         showMessage(owner, err == rterr::kFileNotFound ? faretext::kNoData : rterr::description(err));
         return false;
     }

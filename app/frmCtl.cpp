@@ -417,6 +417,9 @@ void frmCtl::connectHandlers() {
                 [this, k] { HScroll1_Change(k); });
     }
     connect(m_ui->Check1, &QPushButton::clicked, this, &frmCtl::Check1_Click);
+    // A greyed state comes only from the settings file; once the user clicks, the box has two states.
+    connect(m_ui->Check2, &QCheckBox::clicked, this, [this] { m_ui->Check2->setTristate(false); });
+    connect(m_ui->Check4, &QPushButton::clicked, this, [this] { m_previewGreyed = false; });
     connect(m_ui->Command4, &QPushButton::clicked, this, &frmCtl::Command4_Click);
     connect(m_ui->backlightGroup, &QButtonGroup::idClicked, this,
             [this](int id) { Option4_Click(int16_t(id)); });
@@ -627,19 +630,33 @@ QString frmCtl::versionText() const {
 
 // --- the control panel record ---
 
+void frmCtl::moveFrameTo(const QPoint& frameTopLeft) {
+    const QPoint inside = geometry().topLeft() - frameGeometry().topLeft();
+    setGeometry(QRect(frameTopLeft + inside, size()));
+}
+
 void frmCtl::GetCtrlDataInfo(ControlPanelRecord& record) const {
     m_place.fromPixels(frameGeometry().topLeft(), record.left, record.top);
     record.scrollSpeed = m_ui->HScroll1[0]->value();
     record.scrollWait = m_ui->HScroll1[1]->value();
     record.entryMode = m_routeEntryMode;
-    record.previewOpen = m_ui->Check4->isChecked() ? 1 : 0;
-    record.lateNight = m_ui->Check2->isChecked() ? 1 : 0;
+    record.previewOpen = m_previewGreyed ? 2 : m_ui->Check4->isChecked() ? 1 : 0;
+    switch (m_ui->Check2->checkState()) {
+    case Qt::Checked:
+        record.lateNight = 1;
+        break;
+    case Qt::PartiallyChecked:
+        record.lateNight = 2;
+        break;
+    default:
+        record.lateNight = 0;
+    }
 }
 
 int frmCtl::SetCtrlDataInfo(const ControlPanelRecord& record) {
     constexpr int kOverflow = 6;
     constexpr int kInvalidPropertyValue = 380;
-    move(m_place.toPixels(record.left, record.top));
+    moveFrameTo(m_place.toPixels(record.left, record.top));
     for (int i = 0; i < 2; ++i) {
         const int32_t stored = i == 0 ? record.scrollSpeed : record.scrollWait;
         if (stored < std::numeric_limits<int16_t>::min() || stored > std::numeric_limits<int16_t>::max())
@@ -649,8 +666,13 @@ int frmCtl::SetCtrlDataInfo(const ControlPanelRecord& record) {
         bar->setValue(int(stored));
     }
     m_routeEntryMode = record.entryMode == 0 ? 0 : 1;
+    // A stored greyed state (2) is kept as it is for the next save; only 1 opens the preview or
+    // doubles the fares.
     m_ui->Check4->setChecked(record.previewOpen == 1);
-    m_ui->Check2->setChecked(record.lateNight == 1);
+    m_previewGreyed = record.previewOpen == 2;
+    m_ui->Check2->setCheckState(record.lateNight == 1   ? Qt::Checked
+                                : record.lateNight == 2 ? Qt::PartiallyChecked
+                                                        : Qt::Unchecked);
     setRouteEntryMode(m_routeEntryMode);
     return 0;
 }

@@ -118,6 +118,10 @@ class frmCtl : public QWidget {
     // --- operations ---
     void Form_Load();         // first show: the board's caption and the keypad's shape
     void DispData(int16_t n); // shows stop n of the fare table
+    // The position is the outer edge of the window frame, in placing as in GetCtrlDataInfo. The panel is
+    // placed through its client origin, inside the frame by the frame's width, which the window manager
+    // has given it by then (start-up waits for that); so a position read back is the one set.
+    void moveFrameTo(const QPoint& frameTopLeft);
     void GetCtrlDataInfo(ControlPanelRecord& record) const;
     // Restores the panel from the record. Returns 0, or the error number of the value that a control
     // refused (6 overflow, 380 invalid property value); the rest of the record is then not applied.
@@ -164,6 +168,7 @@ class frmCtl : public QWidget {
     void takeFocusInFrontFrame();
     void buildPreviewArea();
     void placeCompanyList();
+    void keepWholeOnScreen();
     void drawSeiriken(int16_t n);
 
     Ui* m_ui = nullptr;
@@ -180,6 +185,7 @@ class frmCtl : public QWidget {
     bool m_ended = false;
     bool m_inLampTest = false;
     bool m_closeDeferred = false;
+    bool m_previewGreyed = false; // ">>" restored in its greyed state and not clicked since
 
     int16_t m_keyTarget = routeentry::kTargetSection;
     // The list frame is in front at the very first start: that is the keypad frame sent behind.

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <algorithm>
 
 namespace {
@@ -56,6 +57,19 @@ void frmCtl::buildPreviewArea() {
     placeCompanyList();
     connect(m_picSeirikenPrev, &SeirikenPreview::previewSizeChanged, this, &frmCtl::placeCompanyList);
     connect(Check4(), &QPushButton::toggled, this, &frmCtl::Check4_Click);
+    // Opened by the user, the preview is kept on the screen; a restored position stays as it was saved.
+    connect(Check4(), &QPushButton::clicked, this, [this](bool open) {
+        if (open) keepWholeOnScreen();
+    });
+}
+
+void frmCtl::keepWholeOnScreen() {
+    const QScreen* s = screen();
+    if (!s) return;
+    const QRect available = s->availableGeometry();
+    const int beyond = frameGeometry().right() - available.right();
+    // Only as far as the right edge asks, and never past the left edge.
+    if (beyond > 0) moveFrameTo(QPoint(std::max(x() - beyond, available.left()), y()));
 }
 
 void frmCtl::placeCompanyList() {

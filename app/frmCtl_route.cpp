@@ -141,11 +141,17 @@ void frmCtl::DispData(int16_t n) {
     info.columnCell = chosen(m_options->Combo4(3));
     info.column = chosen(m_options->Combo4(4));
 
-    const auto writes =
-        stopdisplay::planStop(n, m_startSection, m_routeNo, row.SeiriNum, Check2()->isChecked(), info,
-                              [&row](int k) { return row.dataAt(k); });
-    for (const stopdisplay::CellWrite& w : writes)
-        if (M_Degit* cell = m_board->Degit(w.cell)) cell->setValue(w.value);
+    const auto writes = stopdisplay::planStop(n, m_startSection, m_routeNo, row.SeiriNum,
+                                              Check2()->checkState() == Qt::Checked, info,
+                                              [&row](int k) { return row.dataAt(k); });
+    for (const stopdisplay::CellWrite& w : writes) {
+        M_Degit* cell = m_board->Degit(w.cell);
+        if (!cell) continue;
+        // A fare cell shows the whole fare or dashes, never its last digits alone.
+        cell->setValue(w.fare ? stopdisplay::fareForCell(w.value, cell->ZeroMode(), cell->FillZero(),
+                                                         cell->Shift(), cell->Keta())
+                              : w.value);
+    }
 
     if (ticked(m_options->Option4(0)))
         m_ticketDate = routeentry::ticketDateText(m_clock().date());

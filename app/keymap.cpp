@@ -1,10 +1,11 @@
 #include "app/keymap.h"
 
+#include "companion/safefile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeySequence>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace {
@@ -58,15 +59,6 @@ std::optional<QKeyCombination> parseKey(const QString& name) {
 
 QStringList splitKeys(const QString& value) {
     return value.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-}
-
-// Only a plain file is read, and only so far: a pipe or a device named here must not hold the program.
-bool readKeyFile(const QString& path, QByteArray* bytes) {
-    if (!QFileInfo(path).isFile()) return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxKeyFileBytes) return false;
-    *bytes = file.read(kMaxKeyFileBytes);
-    return file.error() == QFileDevice::NoError;
 }
 
 } // namespace
@@ -189,16 +181,13 @@ LoadedKeyMap loadKeyMap(const QString& path) {
         // The first use writes the defaults, so the user has a file to edit; a failure to write leaves
         // the defaults in force and nothing to report.
         QDir().mkpath(QFileInfo(loaded.file).absolutePath());
-        QSaveFile out(loaded.file);
-        if (out.open(QIODevice::WriteOnly)) {
-            out.write(KeyMap::defaultFileText());
-            out.commit();
-        }
+        safefile::writeWhole(loaded.file, KeyMap::defaultFileText());
         loaded.map = KeyMap::defaults();
         return loaded;
     }
     QByteArray bytes;
-    if (!readKeyFile(loaded.file, &bytes)) {
+    // Only a plain file is read, and only so far: a pipe or a device named here must not hold the program.
+    if (safefile::readBounded(loaded.file, kMaxKeyFileBytes, &bytes) != 0) {
         loaded.problems.append({0, QStringLiteral("ファイルが読めません")});
         loaded.map = KeyMap::defaults();
         return loaded;

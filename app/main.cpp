@@ -1,8 +1,10 @@
 #include "app/Application.h"
 #include "app/commandline.h"
+#include "app/endsignals.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
+#include <QSessionManager>
 #include <QTranslator>
 #include <cstdio>
 
@@ -39,6 +41,13 @@ int main(int argc, char** argv) {
         QApplication::installTranslator(&toolkit);
     Application program;
     program.setKeyMapFile(command.keyMapFile);
+    // Logout, shutdown, a terminal's Ctrl+C and the end of the desktop session find nobody to answer the
+    // quit question: the shut-down runs as after "Yes", settings saved, and the program exits 0.
+    endsignals::install(&program, [&program] { program.endWithoutQuestion(); });
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &program,
+                     [&program](QSessionManager&) { program.endWithoutQuestion(); });
     program.start();
+    // Ended as start-up finished (a signal taken meanwhile): the event loop is not entered.
+    if (program.hasEnded()) return 0;
     return QApplication::exec();
 }

@@ -1,5 +1,7 @@
 #include "app/stopdisplay.h"
 
+#include "digit/degittext.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -17,12 +19,16 @@ QVariant fareValue(int16_t fare, bool lateNight) {
     return QVariant(kFareCannotShow);
 }
 
+QVariant fareForCell(const QVariant& shown, int zeroMode, int fillZero, int shift, int keta) {
+    return degit::fitsKeta(shown, zeroMode, fillZero, shift, keta) ? shown : QVariant(kFareCannotShow);
+}
+
 QList<CellWrite> planStop(int16_t n, int16_t startSection, const QString& routeNo, int16_t seiriNum,
                           bool lateNight, const InfoDigits& info, const DataColumn& data) {
     QList<CellWrite> writes;
     // Before the first route the section is 0; cells are counted from 1 all the same.
     for (int i = std::max<int>(startSection, 1); i <= kFareCells; ++i)
-        writes.append({i, fareValue(data(i), lateNight)});
+        writes.append({i, fareValue(data(i), lateNight), true});
 
     if (info.stopOrder) writes.append({info.stopOrderCell, number16(int16_t(info.fromZero ? n - 1 : n))});
     if (info.ticketNumber) writes.append({info.ticketCell, number16(seiriNum)});

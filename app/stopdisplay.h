@@ -32,8 +32,9 @@ struct InfoDigits {
 };
 
 struct CellWrite {
-    int cell = 0;   // 0..60
-    QVariant value; // a 16-bit number, a 32-bit number for a doubled fare beyond 16 bits, or text
+    int cell = 0;      // 0..60
+    QVariant value;    // a 16-bit number, or text
+    bool fare = false; // a fare rather than an information digit
     bool operator==(const CellWrite&) const = default;
 };
 
@@ -46,6 +47,10 @@ QVariant number16(int16_t v);
 QVariant fareValue(int16_t fare, bool lateNight);
 // What a cell is given for such a fare: more dashes than any cell has positions.
 inline const QString kFareCannotShow(15, QLatin1Char('-'));
+
+// What a fare cell with these digit settings is given for the fare `shown` (as fareValue gives it): the
+// fare itself when every digit of it shows, the dashes when the cell would cut it to its last digits.
+QVariant fareForCell(const QVariant& shown, int zeroMode, int fillZero, int shift, int keta);
 
 // The writes that show stop `n`, in order: the fares of cells startSection..60, then the information
 // digits (stop order, ticket number, route number, data column), each overwriting what its cell got.

@@ -6,6 +6,7 @@
 #include "digit/M_Degit.h"
 #include "strip/ChimeiCtl_B.h"
 
+#include <QCloseEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRegion>
@@ -216,6 +217,12 @@ void Form1::spreadDegitSettings(int index) {
         }
     }
     if (m_controlPanel) m_controlPanel->setEnabled(true);
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+    // The board has no way out of its own: closing it closes the console, question and all. Only a
+    // console that has already ended lets the board go.
+    event->setAccepted(m_controlPanel && m_controlPanel->close());
 }
 
 void Form1::paintEvent(QPaintEvent*) {

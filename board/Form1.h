@@ -68,7 +68,8 @@ class Form1 : public QWidget {
     // Shut-down hook. The shape belongs to the window and goes with it, so there is nothing to free.
     void DeleteRgn();
 
-    // The control panel, disabled while the digit settings dialog of a cell is open.
+    // The control panel, disabled while the digit settings dialog of a cell is open. A close request on
+    // the board is the panel's: it asks the panel's quit question.
     void setControlPanel(QWidget* panel) { m_controlPanel = panel; }
 
     // One clock tick at `now`: hours to TimeDegit(0), minutes to TimeDegit(1).
@@ -76,6 +77,7 @@ class Form1 : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

@@ -13,6 +13,7 @@
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -137,6 +138,8 @@ int32_t Call_dlg111(QWidget* owner, DateRecord& date) {
     dlg.setWindowTitle(QStringLiteral("日付の選択"));
     auto* calendar = new QCalendarWidget(&dlg);
     calendar->setObjectName(QStringLiteral("calendar"));
+    // Month and weekday names in Japanese, Sunday first, whatever the desktop's language.
+    calendar->setLocale(QLocale(QLocale::Japanese, QLocale::Japan));
     const QDate given(date.wYear, date.wMonth, date.wDay);
     calendar->setSelectedDate(given.isValid() ? given : QDate::currentDate());
     auto* layout = new QVBoxLayout(&dlg);

@@ -118,8 +118,9 @@ QString zeroFilled(double number, int width) {
     return rounded < 0 ? u'-' + digits : digits;
 }
 
-QString degitText(const QVariant& value, int zeroMode, int fillZero, int shift, int keta) {
-    if (keta <= 0) return {};
+namespace {
+// degitText before the cut.
+QString uncutText(const QVariant& value, int zeroMode, int fillZero, int shift, int keta) {
     const QVariant v = applyZeroMode(value, zeroMode);
     QString text;
     const std::optional<double> number = numericValue(v);
@@ -130,7 +131,18 @@ QString degitText(const QVariant& value, int zeroMode, int fillZero, int shift, 
         text = plainText(v);
     }
     if (shift >= 1) text.append(QString(std::min(shift, keta), u' '));
+    return text;
+}
+} // namespace
+
+QString degitText(const QVariant& value, int zeroMode, int fillZero, int shift, int keta) {
+    if (keta <= 0) return {};
+    const QString text = uncutText(value, zeroMode, fillZero, shift, keta);
     return text.size() > keta ? text.right(keta) : text;
+}
+
+bool fitsKeta(const QVariant& value, int zeroMode, int fillZero, int shift, int keta) {
+    return uncutText(value, zeroMode, fillZero, shift, std::max(keta, 0)).size() <= std::max(keta, 0);
 }
 
 } // namespace degit

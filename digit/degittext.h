@@ -38,4 +38,8 @@ QString zeroFilled(double number, int width);
 // beyond keta change nothing visible and are bounded by it, so no setting can make a long text.
 QString degitText(const QVariant& value, int zeroMode, int fillZero, int shift, int keta);
 
+// Whether degitText shows all of the value: nothing of it falls off in the cut to Keta (zeros of the fill
+// beyond Keta do not count).
+bool fitsKeta(const QVariant& value, int zeroMode, int fillZero, int shift, int keta);
+
 } // namespace degit

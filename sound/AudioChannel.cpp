@@ -27,6 +27,11 @@ QString midiSoundFont() {
 
 namespace {
 
+// The synthesiser's master gain. At its default (0.2) a note at full velocity peaks near -28 dBFS, far
+// below a WAV or MP3; at 3.0 it peaks near -4 dBFS. Several full notes at once may then clip, as a WAV
+// mastered that loud would.
+constexpr double kMidiGain = 3.0;
+
 // playbin's flags: audio only, so a video file opened as an MP3 never opens a video window.
 constexpr guint kPlayFlagAudio = 0x2;
 
@@ -81,6 +86,7 @@ struct AudioChannel::BusState {
             const QString font = snd::midiSoundFont();
             if (!font.isEmpty())
                 g_object_set(element, "soundfont", QFile::encodeName(font).constData(), nullptr);
+            g_object_set(element, "synth-gain", kMidiGain, nullptr);
         }
         std::lock_guard lock(state.mutex);
         if (name == QLatin1String("wavparse")) state.sawWaveParser = true;

@@ -124,6 +124,82 @@ class TestPersistence : public QObject {
         QCOMPARE(again.labelColor(60), QColor(255, 192, 128));
     }
 
+    // A greyed state (2) stored for 深夜料金 or ">>" goes back to the file as it came.
+    void greyedPanelChecksCarriedThrough_data() {
+        QTest::addColumn<int>("lateNight");
+        QTest::addColumn<int>("previewOpen");
+        QTest::newRow("深夜料金 greyed") << 2 << 0;
+        QTest::newRow(">> greyed") << 0 << 2;
+        QTest::newRow("both greyed") << 2 << 2;
+    }
+    void greyedPanelChecksCarriedThrough() {
+        QFETCH(int, lateNight);
+        QFETCH(int, previewOpen);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("731.in4");
+        SettingsRecord r;
+        r.controlPanel.lateNight = int16_t(lateNight);
+        r.controlPanel.previewOpen = int16_t(previewOpen);
+        r.controlPanel.left = 1500;
+        r.controlPanel.top = 1500;
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(encodeSettings(r));
+        f.close();
+        {
+            Run run(file);
+            QVERIFY(run.messages.isEmpty());
+            // Greyed is not ticked: the preview stays closed.
+            QCOMPARE(run.app.panel()->Check4()->isChecked(), false);
+            QVERIFY(run.app.panel()->width() < 400);
+            run.quit();
+        }
+        SettingsRecord saved;
+        QVERIFY(decodeSettings(readAll(file), saved));
+        QCOMPARE(saved.controlPanel.lateNight, int16_t(lateNight));
+        QCOMPARE(saved.controlPanel.previewOpen, int16_t(previewOpen));
+
+        // Once clicked, each is a plain two-state control again.
+        Run again(file);
+        frmCtl* panel = again.app.panel();
+        panel->Check2()->click();
+        panel->Check4()->click();
+        panel->Check4()->click();
+        ControlPanelRecord now;
+        panel->GetCtrlDataInfo(now);
+        QCOMPARE(now.lateNight, int16_t(1));
+        QCOMPARE(now.previewOpen, int16_t(0));
+        panel->Check2()->click(); // off, then on: never greyed by a click
+        panel->Check2()->click();
+        panel->GetCtrlDataInfo(now);
+        QCOMPARE(now.lateNight, int16_t(1));
+    }
+
+    // Start after start, the console opens where the last run left it and saves that place again: it
+    // never walks across the screen, with the preview open or closed.
+    void hundredStartsKeepTheConsoleInPlace() {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("731.in4");
+        ControlPanelRecord first;
+        for (int cycle = 0; cycle < 100; ++cycle) {
+            Run run(file);
+            if (cycle == 50) run.app.panel()->Check4()->click(); // widened at the corner: moved left once
+            run.quit();
+            SettingsRecord saved;
+            QVERIFY(decodeSettings(readAll(file), saved));
+            if (cycle == 50) {
+                QCOMPARE(saved.controlPanel.previewOpen, int16_t(1));
+                QVERIFY(saved.controlPanel.left < first.left);
+            }
+            if (cycle == 0 || cycle == 50) first = saved.controlPanel;
+            QVERIFY2(saved.controlPanel.left == first.left && saved.controlPanel.top == first.top,
+                     qPrintable(QStringLiteral("cycle %1: %2, %3")
+                                    .arg(cycle)
+                                    .arg(saved.controlPanel.left)
+                                    .arg(saved.controlPanel.top)));
+        }
+    }
+
     void refusedScrollValueStopsTheLoad_data() {
         QTest::addColumn<int>("speed");
         QTest::addColumn<int>("code");

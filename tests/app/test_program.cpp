@@ -305,6 +305,59 @@ class ProgramTest : public QObject {
         QVERIFY(p.app.hasEnded());
     }
 
+    // The window manager's close on the board asks the console's question, as closing the console does.
+    void closingTheBoardAsksTheQuitQuestion() {
+        Routes routes;
+        Program p(routes.dir.path(), 300);
+        p.setRoute("123", "1");
+        p.answer = MsgResult::No;
+        QVERIFY(!p.board()->close());
+        QCOMPARE(p.messages, QStringList{QStringLiteral("ポルカノを終了しますか？")});
+        QVERIFY(!p.app.hasEnded());
+        QVERIFY(p.board()->isVisible() && p.panel()->isVisible());
+        QVERIFY(p.showsStop(1, 1));
+
+        // During the lamp test the question waits until the board shows the route.
+        p.messages.clear();
+        p.answer = MsgResult::Yes;
+        QStringList askedDuringLampTest{"not run"};
+        QTimer::singleShot(100, [&] {
+            p.board()->close();
+            askedDuringLampTest = p.messages;
+        });
+        p.setRoute("7", "1");
+        QVERIFY(askedDuringLampTest.isEmpty());
+        QVERIFY(p.showsStop(1, 1));
+        QTRY_COMPARE(p.messages, QStringList{QStringLiteral("ポルカノを終了しますか？")});
+        QVERIFY(p.app.hasEnded());
+        QCOMPARE(p.exits, 1);
+    }
+
+    // At the first start the console sits in the bottom-right corner; ">>" keeps the widened console
+    // whole on the screen by moving it left just enough, and closing the preview leaves it there.
+    void previewOpensWholeOnTheScreen() {
+        Routes routes;
+        Program p(routes.dir.path());
+        frmCtl* panel = p.panel();
+        const QRect available = panel->screen()->availableGeometry();
+        const QPoint corner = panel->pos();
+        const int closedWidth = panel->width();
+        QCOMPARE(panel->frameGeometry().right(), available.right());
+        panel->Check4()->click();
+        QCOMPARE(panel->frameGeometry().right(), available.right());
+        QCOMPARE(panel->pos(), corner - QPoint(600 - closedWidth, 0));
+        const QPoint moved = panel->pos();
+        panel->Check4()->click();
+        QCOMPARE(panel->width(), 359);
+        QCOMPARE(panel->pos(), moved);
+
+        // With room to its right it widens where it stands.
+        panel->move(available.left() + 10, available.top() + 10);
+        panel->Check4()->click();
+        QCOMPARE(panel->pos(), QPoint(available.left() + 10, available.top() + 10));
+        QCOMPARE(panel->width(), 600);
+    }
+
     void routeFileFromTheRouteNumber() {
         Routes routes;
         Program p(routes.dir.path());

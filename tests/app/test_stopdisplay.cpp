@@ -96,6 +96,47 @@ class StopDisplayTest : public QObject {
         QCOMPARE(cells.value(4), QVariant::fromValue<short>(208));
     }
 
+    // A fare cell shows the whole fare or dashes; only the information digits keep the cell's own cut.
+    void fareWiderThanItsCell_data() {
+        QTest::addColumn<int>("fare");
+        QTest::addColumn<bool>("lateNight");
+        QTest::addColumn<int>("keta");
+        QTest::addColumn<int>("fillZero");
+        QTest::addColumn<int>("shift");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("5000 doubled in 4") << 5000 << true << 4 << 0 << 0 << "----";
+        QTest::newRow("16383 doubled in 4") << 16383 << true << 4 << 0 << 0 << "----";
+        QTest::newRow("12345 in 4") << 12345 << false << 4 << 0 << 0 << "----";
+        QTest::newRow("9999 in 4") << 9999 << false << 4 << 0 << 0 << "9999";
+        QTest::newRow("4999 doubled in 4") << 4999 << true << 4 << 0 << 0 << "9998";
+        QTest::newRow("5000 doubled in 5") << 5000 << true << 5 << 0 << 0 << "10000";
+        QTest::newRow("-120 in 3") << -120 << false << 3 << 0 << 0 << "---";
+        QTest::newRow("zero fill wider than the cell") << 12 << false << 3 << 5 << 0 << "012";
+        QTest::newRow("shift pushes a digit out") << 1234 << false << 4 << 0 << 1 << "--- ";
+        QTest::newRow("shift leaves room") << 123 << false << 4 << 0 << 1 << "123 ";
+    }
+    void fareWiderThanItsCell() {
+        QFETCH(int, fare);
+        QFETCH(bool, lateNight);
+        QFETCH(int, keta);
+        QFETCH(int, fillZero);
+        QFETCH(int, shift);
+        QFETCH(QString, shown);
+        M_Degit cell;
+        cell.setKeta(int16_t(keta));
+        cell.setZeroMode(1);
+        cell.setFillZero(int16_t(fillZero));
+        cell.setShift(int16_t(shift));
+        cell.setValue(stopdisplay::fareForCell(stopdisplay::fareValue(int16_t(fare), lateNight), 1, fillZero,
+                                               shift, keta));
+        QCOMPARE(cell.shownText(), shown);
+        // The same number as an information digit keeps the cell's own rule, its last digits.
+        M_Degit info;
+        info.setKeta(4);
+        info.setValue(stopdisplay::number16(12345));
+        QCOMPARE(info.shownText(), QStringLiteral("2345"));
+    }
+
     void informationDigitsOverwriteInOrder_data() {
         QTest::addColumn<InfoDigits>("info");
         QTest::addColumn<int>("cell");

@@ -16,9 +16,11 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <functional>
 
 namespace {
@@ -93,6 +95,28 @@ class TestDialogs : public QObject {
         whenModal([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
         QCOMPARE(Call_dlg111(nullptr, cancelled), 0);
         QCOMPARE(cancelled.wYear, int16_t(0));
+    }
+
+    // The calendar speaks Japanese under an English desktop too.
+    void dateDialogInJapaneseWhateverTheLocale() {
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        QString month;
+        QStringList header;
+        whenModal([&](QWidget* w) {
+            w->findChild<QCalendarWidget*>()->setCurrentPage(2009, 4);
+            if (auto* b = w->findChild<QToolButton*>("qt_calendar_monthbutton")) month = b->text();
+            if (auto* view = w->findChild<QTableView*>("qt_calendar_calendarview"))
+                for (int c = 0; c < view->model()->columnCount(); ++c) // the week numbers' corner is empty
+                    if (const QString t = view->model()->index(0, c).data().toString(); !t.isEmpty())
+                        header << t;
+            static_cast<QDialog*>(w)->reject();
+        });
+        DateRecord rec;
+        Call_dlg111(nullptr, rec);
+        QLocale::setDefault(before);
+        QCOMPARE(month, QStringLiteral("4月"));
+        QCOMPARE(header, (QStringList{"日", "月", "火", "水", "木", "金", "土"}));
     }
 
     void fileDialogChoosesAFileWhateverItsCase() {

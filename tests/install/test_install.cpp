@@ -289,8 +289,6 @@ class InstallTest : public QObject {
             return ended && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
         };
 
-        QEXPECT_FAIL("", "needs the shut-down on SIGTERM and the settings in the configuration folder",
-                     Abort);
         QVERIFY(startAndQuit());
         QFile first(settings);
         QVERIFY(first.open(QIODevice::ReadOnly));

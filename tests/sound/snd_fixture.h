@@ -10,9 +10,11 @@
 #include <QProcess>
 #include <QString>
 #include <QtEndian>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <gst/gst.h>
 #include <mutex>
 #include <vector>
@@ -22,21 +24,21 @@ namespace sndtest {
 using Clock = std::chrono::steady_clock;
 
 // A mono 16-bit PCM WAV of a sine; the sample rate doubles as a mark of which sound is rendering.
-inline QByteArray sineWav(double seconds, int rate, double hz = 440.0) {
+inline QByteArray sineWav(double seconds, int rate, double hz = 440.0, int amplitude = 12000) {
     speech::SpeechPcm pcm;
     pcm.sampleRate = rate;
     pcm.samples.resize(size_t(seconds * rate));
     for (size_t i = 0; i < pcm.samples.size(); ++i)
-        pcm.samples[i] = int16_t(12000 * std::sin(2 * M_PI * hz * double(i) / rate));
+        pcm.samples[i] = int16_t(amplitude * std::sin(2 * M_PI * hz * double(i) / rate));
     return speech::toWav(pcm);
 }
 
 // A format-0 standard MIDI file: one note held for `seconds` at the default 120 beats per minute.
-inline QByteArray noteMidi(double seconds) {
+inline QByteArray noteMidi(double seconds, int velocity = 100) {
     const int ticks = int(seconds * 960); // 480 ticks per beat, two beats per second
     QByteArray track;
-    track += QByteArray::fromHex("00903c64"); // note on, middle C
-    QByteArray delta;                         // variable-length quantity
+    track += QByteArray::fromHex("00903c") + char(velocity & 0x7f); // note on, middle C
+    QByteArray delta;                                               // variable-length quantity
     for (int v = ticks, first = 1; first || v; first = 0, v >>= 7)
         delta.prepend(char((v & 0x7f) | (first ? 0 : 0x80)));
     track += delta + QByteArray::fromHex("803c00") + QByteArray::fromHex("00ff2f00");
@@ -61,7 +63,30 @@ struct Rendered {
     Clock::time_point at;
     int rate = 0;
     qint64 durationNs = 0;
+    double peak = 0; // the buffer's largest sample, 1.0 at full scale
 };
+
+// The largest sample of a raw audio buffer of 16-bit, 32-bit or floating-point samples, as a fraction of
+// full scale; 0 for other formats.
+inline double peakOf(GstBuffer* buffer, const QByteArray& format) {
+    GstMapInfo map;
+    if (!gst_buffer_map(buffer, &map, GST_MAP_READ)) return 0;
+    double peak = 0;
+    auto scan = [&](auto sample, double full) {
+        using T = decltype(sample);
+        for (size_t i = 0; i + sizeof(T) <= map.size; i += sizeof(T)) {
+            T v;
+            std::memcpy(&v, map.data + i, sizeof(T));
+            peak = std::max(peak, std::fabs(double(v)) / full);
+        }
+    };
+    if (format == "S16LE") scan(int16_t(), 32768.0);
+    if (format == "S32LE") scan(int32_t(), 2147483648.0);
+    if (format == "F32LE") scan(float(), 1.0);
+    if (format == "F64LE") scan(double(), 1.0);
+    gst_buffer_unmap(buffer, &map);
+    return peak;
+}
 
 // Real-time test sinks (fakesink sync=true) that record what they render under their player's name.
 // Once `hangNextSinks` is set, the next sinks made hang in preroll or after their first buffer, as a
@@ -115,6 +140,13 @@ class ProbeSinks {
             if (!rate || r.rate == rate) ns += r.durationNs;
         return ns / 1e9;
     }
+    // The largest sample a player rendered after `since`, 1.0 at full scale.
+    double peak(const QString& player, Clock::time_point since = {}) const {
+        double p = 0;
+        for (const Rendered& r : rendered(player))
+            if (r.at > since) p = std::max(p, r.peak);
+        return p;
+    }
     int buffersAfter(const QString& player, Clock::time_point t, int rate = 0) const {
         int n = 0;
         for (const Rendered& r : rendered(player))
@@ -140,7 +172,9 @@ class ProbeSinks {
         auto* self = static_cast<ProbeSinks*>(data);
         Rendered r{Clock::now(), 0, 0};
         if (GstCaps* caps = gst_pad_get_current_caps(pad)) {
-            gst_structure_get_int(gst_caps_get_structure(caps, 0), "rate", &r.rate);
+            const GstStructure* s = gst_caps_get_structure(caps, 0);
+            gst_structure_get_int(s, "rate", &r.rate);
+            if (const gchar* format = gst_structure_get_string(s, "format")) r.peak = peakOf(buffer, format);
             gst_caps_unref(caps);
         }
         r.durationNs = GST_BUFFER_DURATION_IS_VALID(buffer) ? qint64(GST_BUFFER_DURATION(buffer)) : 0;

@@ -1,5 +1,6 @@
 // The sound player over four channels, measured at a real-time sink: how long each play takes, what is
 // rendered on which channel, and what a later play or a bad path does to a sound already playing.
+#include "companion/pipewatch.h"
 #include "companion/platform.h"
 #include "snd_fixture.h"
 #include "sound/mdlSndAPI.h"
@@ -100,6 +101,19 @@ class TestSndApi : public QObject {
         QVERIFY(ch("S2")->isOpen()); // a channel stays open after playing, until the next play
     }
 
+    // A MIDI note at full velocity comes out about as loud as a full-scale WAV, not 30 dB below it.
+    void midiAtFullVelocityAsLoudAsAFullScaleWav() {
+        const QString wav = file(QStringLiteral("full.wav"), sineWav(0.5, 22050, 440.0, 32767));
+        const QString mid = file(QStringLiteral("full.mid"), noteMidi(0.8, 127));
+        const auto start = Clock::now();
+        m_snd->PlaySnd(wav, QStringLiteral("S3"), true, 0);
+        m_snd->PlaySnd(mid, QStringLiteral("S4"), true, 0);
+        const double wavPeak = m_sinks.peak(alias("S3"), start), midPeak = m_sinks.peak(alias("S4"), start);
+        QVERIFY2(wavPeak > 0.99, qPrintable(QString::number(wavPeak)));
+        const double db = 20 * std::log10(std::max(midPeak, 1e-9) / wavPeak);
+        QVERIFY2(db > -6.0 && db <= 0.0, qPrintable(QStringLiteral("MIDI peak %1 dB").arg(db)));
+    }
+
     void asynchronousPlayReturnsAtOnceAndPlaysOn() {
         const QString path = file(QStringLiteral("long.wav"), sineWav(1.5, 22050));
         const auto start = Clock::now();
@@ -135,10 +149,13 @@ class TestSndApi : public QObject {
         QTest::newRow("missing") << m_dir.filePath(QStringLiteral("missing.wav"));
         QTest::newRow("empty") << QString();
         QTest::newRow("folder named like a sound") << m_dir.filePath(QStringLiteral("folder.wav"));
+        QTest::newRow("pipe named like a sound") << m_dir.filePath(QStringLiteral("pipe.wav"));
     }
     void aPathThatNamesNoFileLeavesTheChannelPlaying() {
         QFETCH(QString, path);
         QDir(m_dir.path()).mkdir(QStringLiteral("folder.wav"));
+        QFile::remove(m_dir.filePath(QStringLiteral("pipe.wav")));
+        PipeWatch watch(m_dir.filePath(QStringLiteral("pipe.wav")));
         m_snd->PlaySnd(file(QStringLiteral("playing.wav"), sineWav(2, 16000)), QStringLiteral("S1"), false,
                        0);
         QTest::qWait(100);
@@ -147,6 +164,7 @@ class TestSndApi : public QObject {
         QTest::qWait(300);
         QVERIFY(ch("S1")->isPlaying());
         QVERIFY(m_sinks.buffersAfter(alias("S1"), t, 16000) > 0);
+        QVERIFY(!watch.waited());
     }
 
     // An extension of another kind, or a file its device cannot open, closes the channel at once.

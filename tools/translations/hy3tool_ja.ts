@@ -68,12 +68,6 @@
 </translation>
     </message>
     <message>
-        <source>hy3tool: %1: %2 bytes is far too large for fare data
-</source>
-        <translation>hy3tool: %1: %2 バイトは運賃データとしては大きすぎます
-</translation>
-    </message>
-    <message>
         <source>hy3tool: %1: cannot be written: %2
 </source>
         <translation>hy3tool: %1: 書き込めません: %2
@@ -106,7 +100,7 @@
         <translation>--encoding には utf8、utf8-bom、sjis のどれかを指定してください</translation>
     </message>
     <message>
-        <source>unknown encoding &quot;%1&quot; (utf8, utf8-bom or sjis)</source>
+        <source>unknown encoding "%1" (utf8, utf8-bom or sjis)</source>
         <translation>知らない文字コードです: 「%1」（utf8、utf8-bom、sjis のどれか）</translation>
     </message>
     <message>
@@ -118,19 +112,19 @@
         <translation>check には .hy3 ファイルを一つ指定してください</translation>
     </message>
     <message>
-        <source>unknown option &quot;%1&quot;</source>
+        <source>unknown option "%1"</source>
         <translation>知らないオプションです: %1</translation>
     </message>
     <message>
-        <source>unknown command &quot;%1&quot;</source>
+        <source>unknown command "%1"</source>
         <translation>知らないコマンドです: %1</translation>
     </message>
     <message>
-        <source>line %1, column %2 (%3): &quot;%4&quot; is not a whole number from -32768 to 32767</source>
+        <source>line %1, column %2 (%3): "%4" is not a whole number from -32768 to 32767</source>
         <translation>%1 行目 %2 列（%3）: 「%4」は -32768 から 32767 までの整数ではありません</translation>
     </message>
     <message>
-        <source>line %1: the name &quot;%2&quot; holds &quot;%3&quot; (U+%4), which Shift-JIS cannot hold</source>
+        <source>line %1: the name "%2" holds "%3" (U+%4), which Shift-JIS cannot hold</source>
         <translation>%1 行目: 名前「%2」に Shift-JIS で表せない文字「%3」（U+%4）があります</translation>
     </message>
     <message>
@@ -218,7 +212,7 @@
         <translation>書き出す停留所がありません</translation>
     </message>
     <message>
-        <source>stop %1: the name &quot;%2&quot; cannot be written in Shift-JIS</source>
+        <source>stop %1: the name "%2" cannot be written in Shift-JIS</source>
         <translation>停留所 %1: 名前「%2」は Shift-JIS で書けません</translation>
     </message>
     <message>
@@ -296,6 +290,36 @@
     <message>
         <source>stops (number, ticket number, name):</source>
         <translation>停留所（番号、整理券番号、名前）:</translation>
+    </message>
+    <message>
+        <source>no such file</source>
+        <translation>ファイルがありません</translation>
+    </message>
+    <message>
+        <source>no such folder</source>
+        <translation>フォルダーがありません</translation>
+    </message>
+    <message>
+        <source>the disk is full</source>
+        <translation>ディスクがいっぱいです</translation>
+    </message>
+    <message>
+        <source>not allowed to write there (read-only file, folder or file system)</source>
+        <translation>そこには書き込めません（読み取り専用のファイル、フォルダー、またはファイルシステム）</translation>
+    </message>
+    <message>
+        <source>input/output error</source>
+        <translation>入出力エラーです</translation>
+    </message>
+    <message>
+        <source>not a regular file</source>
+        <translation>通常のファイルではありません</translation>
+    </message>
+    <message>
+        <source>hy3tool: %1: far too large for fare data
+</source>
+        <translation>hy3tool: %1: 運賃データとしては大きすぎます
+</translation>
     </message>
 </context>
 </TS>

@@ -1,0 +1,107 @@
+// How the real program ends when nobody answers its question: SIGTERM, SIGHUP and SIGINT run the whole
+// shut-down, settings saved, and exit 0; a second signal during that ends it at once.
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace {
+
+// Whether process `pid` catches signal `sig` (its handlers are installed).
+bool catches(qint64 pid, int sig) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) return false;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (!line.startsWith("SigCgt:")) continue;
+        bool ok = false;
+        const qulonglong mask = line.mid(7).trimmed().toULongLong(&ok, 16);
+        return ok && (mask >> (sig - 1)) & 1;
+    }
+    return false;
+}
+
+// Whether process `pid` is stopped.
+bool stopped(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close > 0 && line.mid(close + 2, 1) == "T";
+}
+
+// The program copied into a folder of its own, so that its settings file (beside it) is the test's.
+struct Program {
+    QTemporaryDir dir;
+    QProcess process;
+    QString settings() const { return dir.filePath("731.in4"); }
+
+    bool start() {
+        const QString exe = dir.filePath("731");
+        if (!QFile::copy(FB_BINARY_DIR "/app/731", exe)) return false;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        process.setProcessEnvironment(env);
+        // Whoever runs the tests may ignore SIGINT or SIGHUP; the program gets them as a desktop would.
+        process.setChildProcessModifier([] {
+            std::signal(SIGINT, SIG_DFL);
+            std::signal(SIGHUP, SIG_DFL);
+        });
+        process.start(exe, {});
+        if (!process.waitForStarted(10000)) return false;
+        QDeadlineTimer deadline(20000);
+        while (!deadline.hasExpired()) {
+            if (catches(process.processId(), SIGTERM)) return true;
+            QTest::qWait(20);
+        }
+        return false;
+    }
+    void send(int sig) const { ::kill(pid_t(process.processId()), sig); }
+};
+
+} // namespace
+
+class EndingTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void signalRunsTheShutDown_data() {
+        QTest::addColumn<int>("sig");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+        QTest::newRow("SIGINT") << int(SIGINT);
+    }
+    void signalRunsTheShutDown() {
+        QFETCH(int, sig);
+        Program p;
+        QVERIFY(p.start());
+        QVERIFY(!QFile::exists(p.settings()));
+        p.send(sig);
+        QVERIFY2(p.process.waitForFinished(20000), "the program did not end");
+        QCOMPARE(p.process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.process.exitCode(), 0);
+        QCOMPARE(QFileInfo(p.settings()).size(), 608);
+    }
+
+    // Both signals arrive together (the program is stopped meanwhile): the second ends it before any
+    // shut-down work, so nothing is written.
+    void secondSignalEndsAtOnce() {
+        Program p;
+        QVERIFY(p.start());
+        p.send(SIGSTOP);
+        QTRY_VERIFY_WITH_TIMEOUT(stopped(p.process.processId()), 10000);
+        p.send(SIGTERM);
+        p.send(SIGINT);
+        p.send(SIGCONT);
+        QVERIFY2(p.process.waitForFinished(20000), "the program did not end");
+        QCOMPARE(p.process.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(p.process.exitCode() == 128 + SIGTERM || p.process.exitCode() == 128 + SIGINT,
+                 qPrintable(QString::number(p.process.exitCode())));
+        QVERIFY(!QFile::exists(p.settings()));
+    }
+};
+
+QTEST_GUILESS_MAIN(EndingTest)
+#include "test_ending.moc"
