@@ -11,3 +11,8 @@ endif()
 if(TARGET tools_samplesounds)
   target_link_libraries(tools_samplesounds PRIVATE fb_samplesounds)
 endif()
+# The translation test brings hy3tool's .ts up to date with the sources in a copy, as lupdate does.
+if(TARGET tools_translation)
+  find_package(Qt6 REQUIRED COMPONENTS LinguistTools)
+  target_compile_definitions(tools_translation PRIVATE LUPDATE="$<TARGET_FILE:Qt6::lupdate>")
+endif()
