@@ -9,6 +9,7 @@
 // 2 wrong usage or a file that cannot be read or written. An output file is either written whole or
 // left as it was.
 
+#include "tools/gtfsimport.h"
 #include "tools/hy3csv.h"
 
 #include <QCoreApplication>
@@ -37,6 +38,10 @@ const char* const kUsage =
     "      the stops form of a fare data file (UTF-8 unless told otherwise)\n"
     "  hy3tool check IN.hy3\n"
     "      what the fare board makes of a fare data file\n"
+    "  hy3tool gtfs-routes FEED\n"
+    "      the routes of a GTFS feed (.zip or folder) and their stop patterns\n"
+    "  hy3tool import-gtfs FEED --route ROUTE_ID [--pattern N | --trip TRIP_ID] --number NNN --out DIR\n"
+    "      NNN.hy3, NNNtp.csv and NNNtp-readings.txt in DIR for one stop pattern of a route\n"
     "CSV files are read as UTF-8 (with or without a byte order mark) or Shift-JIS, whichever they are.\n";
 
 void printOut(const QString& s) {
@@ -172,5 +177,7 @@ int main(int argc, char** argv) {
     if (command == QLatin1String("import-triangle")) return runImport(args, true);
     if (command == QLatin1String("export")) return runExport(args);
     if (command == QLatin1String("check")) return runCheck(args);
+    if (command == QLatin1String("gtfs-routes")) return gtfs::runGtfsRoutes(args);
+    if (command == QLatin1String("import-gtfs")) return gtfs::runImportGtfs(args);
     return usage(QStringLiteral("unknown command \"%1\"").arg(command));
 }

@@ -1,0 +1,409 @@
+#include "tools/gtfsfeed.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <cstring>
+#include <zip.h>
+
+namespace gtfs {
+
+bool japanese() {
+    static const bool ja = QLocale::system().language() == QLocale::Japanese;
+    return ja;
+}
+
+QString say(const char* english, const char* japaneseText) {
+    return japanese() ? QString::fromUtf8(japaneseText) : QString::fromUtf8(english);
+}
+
+QString Error::text() const {
+    if (file.isEmpty()) return message;
+    if (line > 0) return say("%1, line %2: %3", "%1 の %2 行目: %3").arg(file).arg(line).arg(message);
+    return say("%1: %2", "%1: %2").arg(file, message);
+}
+
+namespace {
+
+Error makeError(const QString& file, int line, const QString& message) {
+    return Error{file, line, message};
+}
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+std::string_view trimmed(std::string_view s) {
+    while (!s.empty() && isBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+// Reads the records of RFC 4180 text one by one. Unquoted values lose the blanks around them; a quoted
+// value is taken as it stands, and one that held doubled quotes is rebuilt in `store`.
+class CsvReader {
+  public:
+    CsvReader(const char* begin, const char* end, std::deque<std::string>* store)
+        : m_p(begin), m_end(end), m_store(store) {}
+
+    // The next record into `fields`; false at the end of the text or on an error (then `error` is set).
+    bool next(std::vector<std::string_view>* fields, int* startLine, QString* error) {
+        fields->clear();
+        if (m_p >= m_end) return false;
+        *startLine = m_line;
+        for (;;) {
+            while (m_p < m_end && isBlank(*m_p))
+                ++m_p;
+            if (m_p < m_end && *m_p == '"') {
+                if (!quoted(fields, error)) return false;
+            } else {
+                const char* from = m_p;
+                while (m_p < m_end && *m_p != ',' && *m_p != '\n' && *m_p != '\r')
+                    ++m_p;
+                fields->push_back(trimmed(std::string_view(from, size_t(m_p - from))));
+            }
+            if (m_p >= m_end) return true;
+            if (*m_p == ',') {
+                ++m_p;
+                continue;
+            }
+            endLine();
+            return true;
+        }
+    }
+
+  private:
+    void endLine() {
+        if (*m_p == '\r' && m_p + 1 < m_end && m_p[1] == '\n') ++m_p;
+        ++m_p;
+        ++m_line;
+    }
+
+    bool quoted(std::vector<std::string_view>* fields, QString* error) {
+        const int openLine = m_line;
+        const char* from = ++m_p;
+        std::string* rebuilt = nullptr;
+        for (;;) {
+            const char* q = static_cast<const char*>(std::memchr(m_p, '"', size_t(m_end - m_p)));
+            if (!q) {
+                *error = say("a quoted value is never closed", "引用符で始まる値が閉じていません");
+                m_errorLine = openLine;
+                return false;
+            }
+            countLines(m_p, q);
+            if (q + 1 < m_end && q[1] == '"') {
+                if (!rebuilt) rebuilt = &m_store->emplace_back();
+                rebuilt->append(from, size_t(q + 1 - from));
+                m_p = from = q + 2;
+                continue;
+            }
+            if (rebuilt) {
+                rebuilt->append(from, size_t(q - from));
+                fields->push_back(*rebuilt);
+            } else {
+                fields->push_back(std::string_view(from, size_t(q - from)));
+            }
+            m_p = q + 1;
+            while (m_p < m_end && isBlank(*m_p))
+                ++m_p;
+            if (m_p < m_end && *m_p != ',' && *m_p != '\n' && *m_p != '\r') {
+                *error = say("text after a closing quote", "閉じた引用符の後に文字があります");
+                m_errorLine = m_line;
+                return false;
+            }
+            return true;
+        }
+    }
+
+    void countLines(const char* from, const char* to) {
+        for (const char* c = from; c < to; ++c)
+            if (*c == '\n' || (*c == '\r' && (c + 1 >= to || c[1] != '\n'))) ++m_line;
+    }
+
+    const char* m_p;
+    const char* m_end;
+    std::deque<std::string>* m_store;
+    int m_line = 1;
+
+  public:
+    int m_errorLine = 0;
+};
+
+bool blankRecord(const std::vector<std::string_view>& fields) {
+    return fields.size() == 1 && fields[0].empty();
+}
+
+} // namespace
+
+bool Table::parse(const QByteArray& bytes, const QString& file, std::initializer_list<Column> wanted,
+                  Error* error) {
+    m_bytes = bytes;
+    m_file = file;
+    m_width = wanted.size();
+    m_present.assign(m_width, false);
+    m_values.clear();
+    m_lines.clear();
+    m_unquoted.clear();
+
+    const char* begin = m_bytes.constData();
+    const char* end = begin + m_bytes.size();
+    if (m_bytes.startsWith("\xEF\xBB\xBF")) begin += 3;
+    CsvReader reader(begin, end, &m_unquoted);
+    std::vector<std::string_view> fields;
+    int line = 0;
+    QString problem;
+
+    // The header: the first line that is not blank.
+    bool haveHeader = false;
+    while (reader.next(&fields, &line, &problem))
+        if (!blankRecord(fields)) {
+            haveHeader = true;
+            break;
+        }
+    if (!problem.isEmpty()) {
+        *error = makeError(file, reader.m_errorLine, problem);
+        return false;
+    }
+    std::vector<int> source(m_width, -1);
+    size_t i = 0;
+    for (const Column& c : wanted) {
+        for (size_t f = 0; haveHeader && f < fields.size(); ++f) {
+            std::string_view name = trimmed(fields[f]);
+            if (name.substr(0, 3) == "\xEF\xBB\xBF") name.remove_prefix(3);
+            if (name == c.name) {
+                source[i] = int(f);
+                m_present[i] = true;
+                break;
+            }
+        }
+        if (c.required && source[i] < 0) {
+            *error = makeError(
+                file, haveHeader ? line : 0,
+                say("there is no column \"%1\"", "列「%1」がありません").arg(QLatin1String(c.name)));
+            return false;
+        }
+        ++i;
+    }
+
+    while (reader.next(&fields, &line, &problem)) {
+        if (blankRecord(fields)) continue;
+        m_lines.push_back(line);
+        for (size_t c = 0; c < m_width; ++c)
+            m_values.push_back(source[c] >= 0 && size_t(source[c]) < fields.size() ? fields[size_t(source[c])]
+                                                                                   : std::string_view());
+    }
+    if (!problem.isEmpty()) {
+        *error = makeError(file, reader.m_errorLine, problem);
+        return false;
+    }
+    return true;
+}
+
+void Table::setEmpty(const QString& file, size_t width) {
+    m_bytes.clear();
+    m_file = file;
+    m_width = width;
+    m_present.assign(width, false);
+    m_values.clear();
+    m_lines.clear();
+    m_unquoted.clear();
+}
+
+struct Feed::Zip {
+    zip_t* archive = nullptr;
+    ~Zip() {
+        if (archive) zip_discard(archive);
+    }
+};
+
+Feed::Feed() = default;
+Feed::~Feed() = default;
+
+namespace {
+
+QString zipMessage(int code) {
+    if (code == ZIP_ER_NOZIP) return say("is not a zip archive", "zip ファイルではありません");
+    zip_error_t ze;
+    zip_error_init_with_code(&ze, code);
+    const QString m = QString::fromUtf8(zip_error_strerror(&ze));
+    zip_error_fini(&ze);
+    return say("cannot be read as a zip archive: %1", "zip ファイルとして読めません: %1").arg(m);
+}
+
+QString tooLarge(qint64 size) {
+    return say("%1 bytes is more than the 200 MB a feed file may have",
+               "%1 バイトあり、フィードのファイルの上限 200 MB を超えています")
+        .arg(size);
+}
+
+} // namespace
+
+bool Feed::open(const QString& path, Error* error) {
+    m_path = path;
+    const QFileInfo info(path);
+    if (info.isDir()) {
+        m_dir = info.absoluteFilePath();
+        return true;
+    }
+    if (!info.exists()) {
+        *error = makeError(path, 0, say("does not exist", "がありません"));
+        return false;
+    }
+    int code = 0;
+    zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    if (!za) {
+        *error = makeError(path, 0, zipMessage(code));
+        return false;
+    }
+    m_zip = std::make_unique<Zip>();
+    m_zip->archive = za;
+    return true;
+}
+
+bool Feed::openZipBytes(const QByteArray& bytes, Error* error) {
+    m_path = QStringLiteral("feed.zip");
+    m_zipBytes = bytes;
+    zip_error_t ze;
+    zip_error_init(&ze);
+    zip_source_t* src =
+        zip_source_buffer_create(m_zipBytes.constData(), zip_uint64_t(m_zipBytes.size()), 0, &ze);
+    zip_t* za = src ? zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &ze) : nullptr;
+    if (!za) {
+        if (src) zip_source_free(src);
+        *error = makeError(m_path, 0, zipMessage(zip_error_code_zip(&ze)));
+        zip_error_fini(&ze);
+        return false;
+    }
+    zip_error_fini(&ze);
+    m_zip = std::make_unique<Zip>();
+    m_zip->archive = za;
+    return true;
+}
+
+namespace {
+
+// A zip entry by its name at the top of the archive, else in a folder of it (feeds zipped with their
+// folder).
+zip_int64_t locate(zip_t* za, const QString& name) {
+    const QByteArray n = name.toUtf8();
+    zip_int64_t i = zip_name_locate(za, n.constData(), 0);
+    if (i < 0) i = zip_name_locate(za, n.constData(), ZIP_FL_NODIR);
+    return i;
+}
+
+// A file of a folder by its name, else by its name in another case (Stops.txt).
+QString inFolder(const QString& dir, const QString& name) {
+    const QString exact = QDir(dir).filePath(name);
+    if (QFileInfo(exact).isFile()) return exact;
+    const QStringList all = QDir(dir).entryList(QDir::Files);
+    for (const QString& f : all)
+        if (f.compare(name, Qt::CaseInsensitive) == 0) return QDir(dir).filePath(f);
+    return QString();
+}
+
+} // namespace
+
+bool Feed::has(const QString& name) const {
+    if (m_zip) return locate(m_zip->archive, name) >= 0;
+    return !inFolder(m_dir, name).isEmpty();
+}
+
+bool Feed::read(const QString& name, QByteArray* bytes, Error* error) const {
+    bytes->clear();
+    if (!m_zip) {
+        const QString path = inFolder(m_dir, name);
+        if (path.isEmpty()) {
+            *error = makeError(name, 0, say("is missing from the feed", "がフィードにありません"));
+            return false;
+        }
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) {
+            *error = makeError(name, 0, say("cannot be read: %1", "読めません: %1").arg(f.errorString()));
+            return false;
+        }
+        if (f.size() > kMaxFileBytes) {
+            *error = makeError(name, 0, tooLarge(f.size()));
+            return false;
+        }
+        *bytes = f.readAll();
+        if (f.error() != QFileDevice::NoError) {
+            *error = makeError(name, 0, say("cannot be read: %1", "読めません: %1").arg(f.errorString()));
+            return false;
+        }
+        return true;
+    }
+    zip_t* za = m_zip->archive;
+    const zip_int64_t index = locate(za, name);
+    if (index < 0) {
+        *error = makeError(name, 0, say("is missing from the feed", "がフィードにありません"));
+        return false;
+    }
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(za, zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
+        *error = makeError(name, 0, zipMessage(zip_error_code_zip(zip_get_error(za))));
+        return false;
+    }
+    if (st.size > zip_uint64_t(kMaxFileBytes)) {
+        *error = makeError(name, 0, tooLarge(qint64(st.size)));
+        return false;
+    }
+    zip_file_t* zf = zip_fopen_index(za, zip_uint64_t(index), 0);
+    if (!zf) {
+        *error = makeError(name, 0, zipMessage(zip_error_code_zip(zip_get_error(za))));
+        return false;
+    }
+    // Never more than the declared size: one byte beyond it is enough to know the entry lies.
+    bytes->resize(qsizetype(st.size) + 1);
+    qint64 got = 0;
+    bool ok = true;
+    QString problem;
+    for (;;) {
+        const zip_int64_t n = zip_fread(zf, bytes->data() + got, zip_uint64_t(bytes->size() - got));
+        if (n < 0) {
+            ok = false;
+            problem = zipMessage(zip_error_code_zip(zip_file_get_error(zf)));
+            break;
+        }
+        if (n == 0) break;
+        got += n;
+        if (got > qint64(st.size)) {
+            ok = false;
+            problem =
+                say("holds more than the size its zip entry declares", "zip の記録より大きい内容があります");
+            break;
+        }
+    }
+    zip_fclose(zf);
+    if (ok && got != qint64(st.size)) {
+        ok = false;
+        problem = say("is shorter than its zip entry declares", "zip の記録より短い内容です");
+    }
+    if (!ok) {
+        bytes->clear();
+        *error = makeError(name, 0, problem);
+        return false;
+    }
+    bytes->resize(got);
+    return true;
+}
+
+bool Feed::table(const QString& name, bool required, std::initializer_list<Table::Column> wanted,
+                 Table* table, Error* error) const {
+    if (!has(name)) {
+        if (required) {
+            *error = makeError(name, 0, say("is missing from the feed", "がフィードにありません"));
+            return false;
+        }
+        table->setEmpty(name, wanted.size());
+        return true;
+    }
+    QByteArray bytes;
+    if (!read(name, &bytes, error)) return false;
+    return table->parse(bytes, name, wanted, error);
+}
+
+} // namespace gtfs
