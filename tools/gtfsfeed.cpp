@@ -34,45 +34,107 @@ bool isBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && isBlank(s.front()))
-        s.remove_prefix(1);
+inline std::string_view trimmed(std::string_view s) {
     while (!s.empty() && isBlank(s.back()))
         s.remove_suffix(1);
     return s;
 }
+
+// Characters that end an unquoted value.
+struct Stops {
+    bool at[256] = {};
+    constexpr Stops() { at[size_t(',')] = at[size_t('\n')] = at[size_t('\r')] = true; }
+};
+constexpr Stops kStops;
 
 // Reads the records of RFC 4180 text one by one. Unquoted values lose the blanks around them; a quoted
 // value is taken as it stands, and one that held doubled quotes is rebuilt in `store`.
 class CsvReader {
   public:
     CsvReader(const char* begin, const char* end, std::deque<std::string>* store)
-        : m_p(begin), m_end(end), m_store(store) {}
+        : m_p(begin), m_end(end), m_store(store) {
+        // Without quotes and lone CRs, a record is a line, and a record not wanted is skipped whole.
+        m_lines = !std::memchr(begin, '"', size_t(end - begin));
+        for (const char* c = begin;
+             m_lines && (c = static_cast<const char*>(std::memchr(c, '\r', size_t(end - c)))); ++c)
+            m_lines = c + 1 < end && c[1] == '\n';
+    }
 
-    // The next record into `fields`; false at the end of the text or on an error (then `error` is set).
-    bool next(std::vector<std::string_view>* fields, int* startLine, QString* error) {
+    enum Result { Record, Skipped, End };
+
+    // Where a record is a line: passes over the next line when the value at `keyField` is one that
+    // `keep` refuses, looking at nothing else of it; false (and nothing read) when the line is wanted.
+    bool skipLine(int keyField, const std::function<bool(std::string_view)>& keep) {
+        const char* p = m_p;
+        const char* const end = m_end;
+        if (!m_lines || p >= end) return false;
+        const char* nl = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+        if (!nl) nl = end;
+        const char* field = p;
+        for (int k = 0; k < keyField && field; ++k) {
+            const char* comma = static_cast<const char*>(std::memchr(field, ',', size_t(nl - field)));
+            field = comma ? comma + 1 : nullptr;
+        }
+        std::string_view key;
+        if (field) {
+            const char* comma = static_cast<const char*>(std::memchr(field, ',', size_t(nl - field)));
+            const char* stop = comma ? comma : nl;
+            while (field < stop && isBlank(*field))
+                ++field;
+            while (stop > field && (isBlank(stop[-1]) || stop[-1] == '\r'))
+                --stop;
+            key = std::string_view(field, size_t(stop - field));
+        }
+        if (keep(key)) return false;
+        m_p = nl < end ? nl + 1 : end;
+        ++m_line;
+        return true;
+    }
+
+    // The next record into `fields`; End at the end of the text or on an error (then `error` is set).
+    // When `keep` is given, the value at `keyField` is offered to it as soon as it is read, and a record
+    // it refuses is Skipped without reading the rest (or with no values at all when it has no such field).
+    Result next(std::vector<std::string_view>* fields, int* startLine, QString* error, int keyField = -1,
+                const std::function<bool(std::string_view)>* keep = nullptr) {
         fields->clear();
-        if (m_p >= m_end) return false;
+        if (m_p >= m_end) return End;
         *startLine = m_line;
+        bool skipping = false;
         for (;;) {
-            while (m_p < m_end && isBlank(*m_p))
-                ++m_p;
-            if (m_p < m_end && *m_p == '"') {
-                if (!quoted(fields, error)) return false;
+            // The scan works on a local pointer: through the member, every step would be a store.
+            const char* p = m_p;
+            const char* const end = m_end;
+            while (p < end && isBlank(*p))
+                ++p;
+            m_p = p;
+            if (p < end && *p == '"') {
+                if (!quoted(fields, error)) return End;
             } else {
-                const char* from = m_p;
-                while (m_p < m_end && *m_p != ',' && *m_p != '\n' && *m_p != '\r')
-                    ++m_p;
-                fields->push_back(trimmed(std::string_view(from, size_t(m_p - from))));
+                const char* from = p;
+                while (p < end && !kStops.at[static_cast<unsigned char>(*p)])
+                    ++p;
+                m_p = p;
+                fields->push_back(trimmed(std::string_view(from, size_t(p - from))));
             }
-            if (m_p >= m_end) return true;
+            if (!skipping && keep && int(fields->size()) == keyField + 1 && !(*keep)(fields->back())) {
+                if (m_lines) {
+                    const char* nl = static_cast<const char*>(std::memchr(m_p, '\n', size_t(m_end - m_p)));
+                    m_p = nl ? nl + 1 : m_end;
+                    ++m_line;
+                    return Skipped;
+                }
+                skipping = true;
+            }
+            if (m_p >= m_end) break;
             if (*m_p == ',') {
                 ++m_p;
                 continue;
             }
             endLine();
-            return true;
+            break;
         }
+        if (keep && int(fields->size()) <= keyField && !(*keep)(std::string_view())) skipping = true;
+        return skipping ? Skipped : Record;
     }
 
   private:
@@ -127,6 +189,7 @@ class CsvReader {
     const char* m_end;
     std::deque<std::string>* m_store;
     int m_line = 1;
+    bool m_lines = false;
 
   public:
     int m_errorLine = 0;
@@ -139,7 +202,7 @@ bool blankRecord(const std::vector<std::string_view>& fields) {
 } // namespace
 
 bool Table::parse(const QByteArray& bytes, const QString& file, std::initializer_list<Column> wanted,
-                  Error* error) {
+                  Error* error, const Keep& keepRows) {
     m_bytes = bytes;
     m_file = file;
     m_width = wanted.size();
@@ -158,7 +221,7 @@ bool Table::parse(const QByteArray& bytes, const QString& file, std::initializer
 
     // The header: the first line that is not blank.
     bool haveHeader = false;
-    while (reader.next(&fields, &line, &problem))
+    while (reader.next(&fields, &line, &problem) == CsvReader::Record)
         if (!blankRecord(fields)) {
             haveHeader = true;
             break;
@@ -188,8 +251,23 @@ bool Table::parse(const QByteArray& bytes, const QString& file, std::initializer
         ++i;
     }
 
-    while (reader.next(&fields, &line, &problem)) {
-        if (blankRecord(fields)) continue;
+    // The key column's place in the file's rows; a key column the file lacks reads as empty for all.
+    const std::function<bool(std::string_view)>* keep = keepRows.keep ? &keepRows.keep : nullptr;
+    int keyField = -1;
+    if (keep && keepRows.column >= 0 && size_t(keepRows.column) < m_width) {
+        keyField = source[size_t(keepRows.column)];
+        if (keyField < 0) {
+            if (!(*keep)(std::string_view())) return true;
+            keep = nullptr;
+        }
+    } else {
+        keep = nullptr;
+    }
+    for (;;) {
+        if (keep && reader.skipLine(keyField, *keep)) continue;
+        const CsvReader::Result got = reader.next(&fields, &line, &problem, keyField, keep);
+        if (got == CsvReader::End) break;
+        if (got == CsvReader::Skipped || blankRecord(fields)) continue;
         m_lines.push_back(line);
         for (size_t c = 0; c < m_width; ++c)
             m_values.push_back(source[c] >= 0 && size_t(source[c]) < fields.size() ? fields[size_t(source[c])]
@@ -392,7 +470,7 @@ bool Feed::read(const QString& name, QByteArray* bytes, Error* error) const {
 }
 
 bool Feed::table(const QString& name, bool required, std::initializer_list<Table::Column> wanted,
-                 Table* table, Error* error) const {
+                 Table* table, Error* error, const Table::Keep& keep) const {
     if (!has(name)) {
         if (required) {
             *error = makeError(name, 0, say("is missing from the feed", "がフィードにありません"));
@@ -403,7 +481,7 @@ bool Feed::table(const QString& name, bool required, std::initializer_list<Table
     }
     QByteArray bytes;
     if (!read(name, &bytes, error)) return false;
-    return table->parse(bytes, name, wanted, error);
+    return table->parse(bytes, name, wanted, error, keep);
 }
 
 } // namespace gtfs

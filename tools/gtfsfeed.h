@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QString>
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -43,6 +44,14 @@ inline QString toQString(std::string_view s) {
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
 
+// Which rows to keep, by the value of one wanted column (its index in the wanted columns): large files (stop
+// times, fare rules) keep only the rows of one route, and the rest of a row that is not kept is not
+// read. An absent column reads as empty.
+struct KeepRows {
+    int column = -1;
+    std::function<bool(std::string_view value)> keep;
+};
+
 // One file of the feed as a table of the columns that were asked for. Values are views into the file's
 // bytes (or into the table's own storage for quoted values that held doubled quotes), valid as long as
 // the table lives.
@@ -60,10 +69,13 @@ class Table {
     Table(Table&&) = default;
     Table& operator=(Table&&) = default;
 
-    // Parses `bytes` (the contents of `file`) keeping the columns `wanted`, in that order. Fails for a
-    // missing required column, an unterminated quote or text after a closing quote.
+    using Keep = KeepRows;
+
+    // Parses `bytes` (the contents of `file`) keeping the columns `wanted`, in that order, of the rows
+    // that `keep` accepts (all when it has no column). Fails for a missing required column, an
+    // unterminated quote or text after a closing quote.
     bool parse(const QByteArray& bytes, const QString& file, std::initializer_list<Column> wanted,
-               Error* error);
+               Error* error, const Keep& keep = {});
 
     // A table of no rows whose `width` columns are all absent (an optional file the feed does not have).
     void setEmpty(const QString& file, size_t width);
@@ -106,7 +118,7 @@ class Feed {
     // Reads `name` and parses it as a table. A missing file fails only when `required`; an absent
     // optional file gives an empty table and true.
     bool table(const QString& name, bool required, std::initializer_list<Table::Column> wanted, Table* table,
-               Error* error) const;
+               Error* error, const Table::Keep& keep = {}) const;
 
     const QString& path() const { return m_path; }
 

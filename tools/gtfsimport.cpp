@@ -44,12 +44,67 @@ bool parsePrice(SV s, double* out) {
     return !s.empty() && r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(*out);
 }
 
+// Ids to numbers, for the lookups made once per row of a large file: open addressing over a hash of the
+// id's bytes, since the standard map compares every key of a small table one by one.
+class IdIndex {
+  public:
+    void reserve(size_t n) {
+        size_t size = 16;
+        while (size < n * 2)
+            size *= 2;
+        m_slots.assign(size, Slot{});
+    }
+    // False when the id is there already.
+    bool insert(SV id, size_t value) {
+        if ((m_count + 1) * 2 > m_slots.size()) grow();
+        for (size_t i = hash(id) & (m_slots.size() - 1);; i = (i + 1) & (m_slots.size() - 1)) {
+            Slot& s = m_slots[i];
+            if (!s.used) {
+                s = {id, value, true};
+                ++m_count;
+                return true;
+            }
+            if (s.id == id) return false;
+        }
+    }
+    const size_t* find(SV id) const {
+        if (m_slots.empty()) return nullptr;
+        for (size_t i = hash(id) & (m_slots.size() - 1);; i = (i + 1) & (m_slots.size() - 1)) {
+            const Slot& s = m_slots[i];
+            if (!s.used) return nullptr;
+            if (s.id == id) return &s.value;
+        }
+    }
+
+  private:
+    struct Slot {
+        SV id;
+        size_t value = 0;
+        bool used = false;
+    };
+    static size_t hash(SV s) {
+        uint64_t h = 1469598103934665603ULL;
+        for (char c : s)
+            h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+        return size_t(h ^ (h >> 29));
+    }
+    void grow() {
+        std::vector<Slot> old = std::move(m_slots);
+        reserve(std::max<size_t>(8, old.size()));
+        m_count = 0;
+        for (const Slot& s : old)
+            if (s.used) insert(s.id, s.value);
+    }
+    std::vector<Slot> m_slots;
+    size_t m_count = 0;
+};
+
 // ---- stops ----------------------------------------------------------------------------------------
 
 struct Stops {
     enum { Id, Name, Zone, Parent };
     Table t;
-    std::unordered_map<SV, size_t> byId;
+    IdIndex byId;
 
     bool load(const Feed& feed, Error* error) {
         if (!feed.table(
@@ -59,13 +114,10 @@ struct Stops {
             return false;
         byId.reserve(t.rows());
         for (size_t r = 0; r < t.rows(); ++r)
-            byId.emplace(t.at(r, Id), r);
+            byId.insert(t.at(r, Id), r);
         return true;
     }
-    const size_t* find(SV id) const {
-        const auto it = byId.find(id);
-        return it == byId.end() ? nullptr : &it->second;
-    }
+    const size_t* find(SV id) const { return byId.find(id); }
     // The stop whose name a passenger reads: a platform of a station is announced and shown by the
     // station's name, the platform's own (often "駅前 2番のりば") being for those who wait there.
     size_t named(size_t row) const {
@@ -116,17 +168,16 @@ bool collectPatterns(const Feed& feed, const Stops& stops, SV onlyRoute, RouteTr
             {{"route_id", true}, {"trip_id", true}, {"direction_id", false}, {"trip_headsign", false}},
             &rt->trips, error))
         return false;
-    std::unordered_map<SV, size_t> tripOrdinal;
+    IdIndex tripOrdinal;
     std::vector<size_t> tripRow;
     for (size_t r = 0; r < rt->trips.rows(); ++r) {
         if (!onlyRoute.empty() && rt->trips.at(r, RouteTrips::RouteId) != onlyRoute) continue;
-        if (tripOrdinal.emplace(rt->trips.at(r, RouteTrips::TripId), tripRow.size()).second)
-            tripRow.push_back(r);
+        if (tripOrdinal.insert(rt->trips.at(r, RouteTrips::TripId), tripRow.size())) tripRow.push_back(r);
     }
     enum { TripId, StopId, Sequence, StopHeadsign };
     if (!feed.table(QStringLiteral("stop_times.txt"), true,
                     {{"trip_id", true}, {"stop_id", true}, {"stop_sequence", true}, {"stop_headsign", false}},
-                    &rt->times, error))
+                    &rt->times, error, {TripId, [&](SV trip) { return tripOrdinal.find(trip) != nullptr; }}))
         return false;
     struct Call {
         long long sequence;
@@ -136,8 +187,8 @@ bool collectPatterns(const Feed& feed, const Stops& stops, SV onlyRoute, RouteTr
     std::vector<std::vector<Call>> calls(tripRow.size());
     const Table& st = rt->times;
     for (size_t r = 0; r < st.rows(); ++r) {
-        const auto trip = tripOrdinal.find(st.at(r, TripId));
-        if (trip == tripOrdinal.end()) continue;
+        const size_t* trip = tripOrdinal.find(st.at(r, TripId));
+        if (!trip) continue;
         const size_t* stop = stops.find(st.at(r, StopId));
         if (!stop) {
             *error = fail(st.file(), st.line(r),
@@ -153,7 +204,7 @@ bool collectPatterns(const Feed& feed, const Stops& stops, SV onlyRoute, RouteTr
                     .arg(q(st.at(r, Sequence))));
             return false;
         }
-        calls[trip->second].push_back({sequence, *stop, st.at(r, StopHeadsign)});
+        calls[*trip].push_back({sequence, *stop, st.at(r, StopHeadsign)});
     }
     std::unordered_map<std::string, size_t> byKey;
     for (size_t t = 0; t < tripRow.size(); ++t) {
@@ -297,7 +348,7 @@ struct Fares {
                          {"origin_id", false},
                          {"destination_id", false},
                          {"contains_id", false}},
-                        &rules, error))
+                        &rules, error, {RuleRoute, [&](SV r) { return r.empty() || r == route; }}))
             return false;
         for (size_t r = 0; r < rules.rows(); ++r) {
             const SV ruleRoute = rules.at(r, RuleRoute);
@@ -743,11 +794,15 @@ bool writeAll(const QString& dir, const QList<QPair<QString, QByteArray>>& files
 } // namespace
 
 int runGtfsRoutes(const QStringList& args) {
-    if (args.size() != 1)
+    QHash<QString, QString> opt;
+    QStringList positional;
+    QString problem;
+    if (!splitOptions(args, {}, &opt, &positional, &problem)) return usage(problem);
+    if (positional.size() != 1)
         return usage(say("gtfs-routes needs one feed", "gtfs-routes にはフィードを一つ指定します"));
     Feed feed;
     Error error;
-    if (!feed.open(args[0], &error)) return failed(error);
+    if (!feed.open(positional[0], &error)) return failed(error);
     const RouteList list = listRoutes(feed);
     if (list.error.isSet()) return failed(list.error);
     QString out;
