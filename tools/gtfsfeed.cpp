@@ -5,6 +5,9 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <zip.h>
 
 namespace gtfs {
@@ -47,6 +50,40 @@ struct Stops {
 };
 constexpr Stops kStops;
 
+// The end of the line that starts at `p` (its '\n', or `end`), with the bounds of field `keyField` on the
+// way: `from` just after the comma before it (left alone for field 0), `to` at the comma after it (left
+// alone when it is the last). Sixteen bytes at a time: the large files are read line by line, and most
+// of their lines are passed over.
+const char* scanLine(const char* p, const char* end, int keyField, const char** from, const char** to) {
+    int commas = 0;
+    const auto comma = [&](const char* c) {
+        ++commas;
+        if (commas == keyField)
+            *from = c + 1;
+        else if (commas == keyField + 1)
+            *to = c;
+    };
+#if defined(__SSE2__)
+    const __m128i newline = _mm_set1_epi8('\n');
+    const __m128i separator = _mm_set1_epi8(',');
+    for (; end - p >= 16; p += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const unsigned nl = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, newline)));
+        unsigned cs = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, separator)));
+        if (nl) cs &= (nl & (0u - nl)) - 1; // the commas before the line's end
+        if (commas <= keyField)
+            for (; cs; cs &= cs - 1)
+                comma(p + __builtin_ctz(cs));
+        if (nl) return p + __builtin_ctz(nl);
+    }
+#endif
+    for (; p < end; ++p) {
+        if (*p == '\n') return p;
+        if (*p == ',' && commas <= keyField) comma(p);
+    }
+    return end;
+}
+
 // Reads the records of RFC 4180 text one by one. Unquoted values lose the blanks around them; a quoted
 // value is taken as it stands, and one that held doubled quotes is rebuilt in `store`.
 class CsvReader {
@@ -68,22 +105,18 @@ class CsvReader {
         const char* p = m_p;
         const char* const end = m_end;
         if (!m_lines || p >= end) return false;
-        const char* nl = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
-        if (!nl) nl = end;
-        const char* field = p;
-        for (int k = 0; k < keyField && field; ++k) {
-            const char* comma = static_cast<const char*>(std::memchr(field, ',', size_t(nl - field)));
-            field = comma ? comma + 1 : nullptr;
-        }
+        const char* from = nullptr; // the key value, once its commas are found
+        const char* to = nullptr;
+        const char* nl = scanLine(p, end, keyField, &from, &to);
+        if (keyField == 0) from = p;
+        if (from && !to) to = nl;
         std::string_view key;
-        if (field) {
-            const char* comma = static_cast<const char*>(std::memchr(field, ',', size_t(nl - field)));
-            const char* stop = comma ? comma : nl;
-            while (field < stop && isBlank(*field))
-                ++field;
-            while (stop > field && (isBlank(stop[-1]) || stop[-1] == '\r'))
-                --stop;
-            key = std::string_view(field, size_t(stop - field));
+        if (from) {
+            while (from < to && isBlank(*from))
+                ++from;
+            while (to > from && (isBlank(to[-1]) || to[-1] == '\r'))
+                --to;
+            key = std::string_view(from, size_t(to - from));
         }
         if (keep(key)) return false;
         m_p = nl < end ? nl + 1 : end;
@@ -263,6 +296,15 @@ bool Table::parse(const QByteArray& bytes, const QString& file, std::initializer
     } else {
         keep = nullptr;
     }
+    if (!keep) {
+        // A whole table: room for a row per line at once, where growing would copy it again and again.
+        size_t lines = 1;
+        for (const char* c = begin; (c = static_cast<const char*>(std::memchr(c, '\n', size_t(end - c))));
+             ++c)
+            ++lines;
+        m_lines.reserve(lines);
+        m_values.reserve(lines * m_width);
+    }
     for (;;) {
         if (keep && reader.skipLine(keyField, *keep)) continue;
         const CsvReader::Result got = reader.next(&fields, &line, &problem, keyField, keep);
@@ -324,6 +366,7 @@ bool Feed::open(const QString& path, Error* error) {
     const QFileInfo info(path);
     if (info.isDir()) {
         m_dir = info.absoluteFilePath();
+        m_files = QDir(m_dir).entryList(QDir::Files);
         return true;
     }
     if (!info.exists()) {
@@ -373,11 +416,9 @@ zip_int64_t locate(zip_t* za, const QString& name) {
 }
 
 // A file of a folder by its name, else by its name in another case (Stops.txt).
-QString inFolder(const QString& dir, const QString& name) {
-    const QString exact = QDir(dir).filePath(name);
-    if (QFileInfo(exact).isFile()) return exact;
-    const QStringList all = QDir(dir).entryList(QDir::Files);
-    for (const QString& f : all)
+QString inFolder(const QString& dir, const QStringList& files, const QString& name) {
+    if (files.contains(name)) return QDir(dir).filePath(name);
+    for (const QString& f : files)
         if (f.compare(name, Qt::CaseInsensitive) == 0) return QDir(dir).filePath(f);
     return QString();
 }
@@ -386,13 +427,13 @@ QString inFolder(const QString& dir, const QString& name) {
 
 bool Feed::has(const QString& name) const {
     if (m_zip) return locate(m_zip->archive, name) >= 0;
-    return !inFolder(m_dir, name).isEmpty();
+    return !inFolder(m_dir, m_files, name).isEmpty();
 }
 
 bool Feed::read(const QString& name, QByteArray* bytes, Error* error) const {
     bytes->clear();
     if (!m_zip) {
-        const QString path = inFolder(m_dir, name);
+        const QString path = inFolder(m_dir, m_files, name);
         if (path.isEmpty()) {
             *error = makeError(name, 0, say("is missing from the feed", "がフィードにありません"));
             return false;
@@ -406,8 +447,11 @@ bool Feed::read(const QString& name, QByteArray* bytes, Error* error) const {
             *error = makeError(name, 0, tooLarge(f.size()));
             return false;
         }
-        *bytes = f.readAll();
-        if (f.error() != QFileDevice::NoError) {
+        // One read of the size the file has, where readAll would grow its buffer step by step.
+        bytes->resize(f.size());
+        const qint64 got = f.read(bytes->data(), f.size());
+        if (got >= 0) bytes->resize(got);
+        if (got < 0 || f.error() != QFileDevice::NoError) {
             *error = makeError(name, 0, say("cannot be read: %1", "読めません: %1").arg(f.errorString()));
             return false;
         }

@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <deque>
 #include <functional>
 #include <initializer_list>
@@ -126,6 +127,7 @@ class Feed {
     struct Zip;
     std::unique_ptr<Zip> m_zip;
     QString m_dir;
+    QStringList m_files; // the folder's file names, listed once
     QString m_path;
     QByteArray m_zipBytes;
 };

@@ -12,6 +12,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -21,6 +22,14 @@ namespace gtfs {
 namespace {
 
 using SV = std::string_view;
+
+// Equality of two short ids, without a library call per row of a large file.
+inline bool same(SV a, SV b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = a.size(); i-- > 0;)
+        if (a[i] != b[i]) return false;
+    return true;
+}
 
 constexpr int kExitDone = 0;
 constexpr int kExitFailed = 2;
@@ -57,22 +66,24 @@ class IdIndex {
     // False when the id is there already.
     bool insert(SV id, size_t value) {
         if ((m_count + 1) * 2 > m_slots.size()) grow();
-        for (size_t i = hash(id) & (m_slots.size() - 1);; i = (i + 1) & (m_slots.size() - 1)) {
+        const size_t h = hash(id);
+        for (size_t i = h & (m_slots.size() - 1);; i = (i + 1) & (m_slots.size() - 1)) {
             Slot& s = m_slots[i];
             if (!s.used) {
-                s = {id, value, true};
+                s = {id, value, h, true};
                 ++m_count;
                 return true;
             }
-            if (s.id == id) return false;
+            if (s.hash == h && same(s.id, id)) return false;
         }
     }
     const size_t* find(SV id) const {
         if (m_slots.empty()) return nullptr;
-        for (size_t i = hash(id) & (m_slots.size() - 1);; i = (i + 1) & (m_slots.size() - 1)) {
+        const size_t h = hash(id);
+        for (size_t i = h & (m_slots.size() - 1);; i = (i + 1) & (m_slots.size() - 1)) {
             const Slot& s = m_slots[i];
             if (!s.used) return nullptr;
-            if (s.id == id) return &s.value;
+            if (s.hash == h && same(s.id, id)) return &s.value;
         }
     }
 
@@ -80,13 +91,22 @@ class IdIndex {
     struct Slot {
         SV id;
         size_t value = 0;
+        size_t hash = 0;
         bool used = false;
     };
+    // Eight bytes a step: ids are short, and one is hashed for every row of the stop times.
     static size_t hash(SV s) {
-        uint64_t h = 1469598103934665603ULL;
-        for (char c : s)
-            h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
-        return size_t(h ^ (h >> 29));
+        uint64_t h = 0x9E3779B97F4A7C15ULL ^ s.size();
+        size_t i = 0;
+        for (; i + 8 <= s.size(); i += 8) {
+            uint64_t w;
+            std::memcpy(&w, s.data() + i, 8);
+            h = (h ^ w) * 0xFF51AFD7ED558CCDULL;
+        }
+        uint64_t w = 0;
+        std::memcpy(&w, s.data() + i, s.size() - i);
+        h = (h ^ w) * 0xC4CEB9FE1A85EC53ULL;
+        return size_t(h ^ (h >> 32));
     }
     void grow() {
         std::vector<Slot> old = std::move(m_slots);
@@ -348,7 +368,7 @@ struct Fares {
                          {"origin_id", false},
                          {"destination_id", false},
                          {"contains_id", false}},
-                        &rules, error, {RuleRoute, [&](SV r) { return r.empty() || r == route; }}))
+                        &rules, error, {RuleRoute, [&](SV r) { return r.empty() || same(r, route); }}))
             return false;
         for (size_t r = 0; r < rules.rows(); ++r) {
             const SV ruleRoute = rules.at(r, RuleRoute);
