@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 namespace {
 
@@ -69,11 +70,29 @@ QMap<QString, QByteArray> cityFeed() {
              "agency_id,agency_name,agency_url,agency_timezone\nA,市営,http://x.invalid,Asia/Tokyo\n"}};
 }
 
-template <typename F> double perCall(int rounds, F&& work) {
+// This thread's processor time in microseconds: on a shared machine, time spent waiting for a processor
+// would otherwise count against whichever side happened to wait.
+double cpuUs() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
+}
+
+struct Cost {
+    double wall = 1e12;
+    double cpu = 1e12;
+};
+
+// Microseconds per call of the batch, wall clock and processor time; the least of several batches is
+// the least disturbed.
+template <typename F> void perCall(int rounds, F&& work, Cost* best) {
     const auto t0 = Clock::now();
+    const double c0 = cpuUs();
     for (int i = 0; i < rounds; ++i)
         work();
-    return std::chrono::duration<double, std::micro>(Clock::now() - t0).count() / rounds;
+    best->cpu = std::min(best->cpu, (cpuUs() - c0) / rounds);
+    best->wall =
+        std::min(best->wall, std::chrono::duration<double, std::micro>(Clock::now() - t0).count() / rounds);
 }
 
 } // namespace
@@ -107,13 +126,15 @@ int main() {
     };
     raw();
     import();
-    double rawUs = 1e12, importUs = 1e12;
-    for (int batch = 0; batch < 20; ++batch) {
-        rawUs = std::min(rawUs, perCall(5, raw));
-        importUs = std::min(importUs, perCall(5, import));
+    Cost rawCost, importCost;
+    for (int batch = 0; batch < 30; ++batch) {
+        perCall(5, raw, &rawCost);
+        perCall(5, import, &importCost);
     }
-    std::printf("read the feed's files raw:      %9.1f us\n", rawUs);
-    std::printf("import-gtfs of a 40-stop route: %9.1f us\n", importUs);
-    std::printf("ratio import/raw: %.2f (goal <= 3)\n", importUs / rawUs);
+    std::printf("read the feed's files raw:      %9.1f us (processor %9.1f us)\n", rawCost.wall, rawCost.cpu);
+    std::printf("import-gtfs of a 40-stop route: %9.1f us (processor %9.1f us)\n", importCost.wall,
+                importCost.cpu);
+    std::printf("ratio import/raw: %.2f, processor time %.2f (goal <= 3)\n", importCost.wall / rawCost.wall,
+                importCost.cpu / rawCost.cpu);
     return 0;
 }
