@@ -164,6 +164,7 @@ struct PatternBuild {
     SV tripHeadsign;
     SV stopHeadsign;
     std::vector<SV> trips;
+    std::vector<SV> headsigns; // of each trip
 };
 
 struct RouteTrips {
@@ -262,6 +263,7 @@ bool collectPatterns(const Feed& feed, const Stops& stops, SV onlyRoute, RouteTr
         PatternBuild& b = list[it->second];
         ++b.p.trips;
         b.trips.push_back(rt->trips.at(row, RouteTrips::TripId));
+        b.headsigns.push_back(rt->trips.at(row, RouteTrips::Headsign));
     }
     for (auto& [route, list] : rt->patterns) {
         std::sort(list.begin(), list.end(), patternBefore);
@@ -289,6 +291,8 @@ struct Price {
     double yen = 0;
     Rider rider = Rider::Plain;
     bool known = false;
+    const Table* from = nullptr; // where the price was read, for a message about it
+    int line = 0;
 };
 
 struct Fares {
@@ -342,7 +346,8 @@ struct Fares {
                                   .arg(q(attributes.at(r, PriceCol))));
                 return false;
             }
-            byFare.emplace(attributes.at(r, FareId), Price{yen, riderOf(attributes.at(r, Category)), true});
+            byFare.emplace(attributes.at(r, FareId), Price{yen, riderOf(attributes.at(r, Category)), true,
+                                                           &attributes, attributes.line(r)});
         }
         // Prices per rider category: where one is the adult's, it is the fare this board shows.
         if (!feed.table(QStringLiteral("fare_rider_categories.txt"), false,
@@ -358,7 +363,7 @@ struct Fares {
                                   .arg(q(riderFares.at(r, 2))));
                 return false;
             }
-            byFare[riderFares.at(r, 0)] = Price{yen, Rider::Adult, true};
+            byFare[riderFares.at(r, 0)] = Price{yen, Rider::Adult, true, &riderFares, riderFares.line(r)};
         }
 
         enum { RuleFare, RuleRoute, Origin, Destination, Contains };
@@ -671,7 +676,7 @@ Import importRoute(const Feed& feed, const ImportRequest& request, const QString
             const long long yen = std::llround(p.yen);
             if (yen > kMaxFare) {
                 im.error =
-                    fail(QStringLiteral("fare_attributes.txt"), 0,
+                    fail(p.from->file(), p.line,
                          say("the fare from \"%1\" to \"%2\" is %3 yen; the board holds at most %4",
                              "「%1」から「%2」までの運賃 %3 円は、運賃表示器の上限 %4 円を超えています")
                              .arg(im.rows[size_t(i)].Chimei, im.rows[size_t(r)].Chimei)
@@ -695,7 +700,10 @@ Import importRoute(const Feed& feed, const ImportRequest& request, const QString
                                "fare_rules.txt の contains_id のある規則 %1 件は使っていません")
                                .arg(fares.containsRules));
 
-    const SV headsign = !chosen->tripHeadsign.empty() ? chosen->tripHeadsign : chosen->stopHeadsign;
+    SV headsign = chosen->tripHeadsign;
+    for (size_t t = 0; t < chosen->trips.size() && !request.tripId.isEmpty(); ++t)
+        if (q(chosen->trips[t]) == request.tripId) headsign = chosen->headsigns[t];
+    if (headsign.empty()) headsign = chosen->stopHeadsign;
     im.headsign = headsign.empty() ? im.rows.back().Chimei
                                    : boardName(q(headsign), say("headsign", "行先"), &im.warnings);
 

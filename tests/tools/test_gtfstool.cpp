@@ -106,7 +106,9 @@ class TestGtfsTool : public QObject {
         QTest::newRow("price not a number") << f << route << "fare_attributes.txt, line 3: price \"百\"";
         f = gtfsfixture::base();
         f["fare_attributes.txt"] = "fare_id,price\nF150,150\nF200,40000\n";
-        QTest::newRow("fare beyond 32767") << f << route << "is 40000 yen; the board holds at most 32767";
+        QTest::newRow("fare beyond 32767") << f << route
+                                           << "fare_attributes.txt, line 3: the fare from \"駅前\" to "
+                                              "\"中央町\" is 40000 yen; the board holds at most 32767";
         QTest::newRow("no such pattern")
             << gtfsfixture::base() << QStringList{"--route", "R1", "--pattern", "2"} << "has 1 patterns";
         QTest::newRow("no such trip")
