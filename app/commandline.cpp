@@ -26,13 +26,19 @@ const std::vector<OptionSpec>& optionSpecs() {
          {},
          QStringLiteral("版数を表示して終了します。"),
          QStringLiteral("Show the version and exit.")},
+        {{QStringLiteral("keys")},
+         QStringLiteral("ファイル"),
+         QStringLiteral("FILE"),
+         QStringLiteral("集中操作盤のキー割り当てをこのファイルから読みます（ファイルは書き換えません）。"),
+         QStringLiteral("Read the console's key map from FILE (the file is never written).")},
     };
     return specs;
 }
 
 QString optionLabel(const OptionSpec& spec, bool japanese) {
     QStringList names;
-    for (const QString& n : spec.names) names << (n.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + n;
+    for (const QString& n : spec.names)
+        names << (n.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + n;
     QString label = names.join(QStringLiteral(", "));
     const QString value = japanese ? spec.valueJa : spec.valueEn;
     if (!value.isEmpty()) label += QLatin1Char(' ') + value;
@@ -40,30 +46,37 @@ QString optionLabel(const OptionSpec& spec, bool japanese) {
 }
 
 QString helpText(const QString& program, bool japanese) {
-    QString out = japanese ? QStringLiteral("使い方: %1 [オプション]\n"
-                                            "路線バスの運賃表示器と集中操作盤のシミュレータです。\n"
-                                            "オプションを付けずに起動すると、いつもどおり二つの窓を開きます。\n\n"
-                                            "オプション:\n")
-                                 .arg(program)
-                           : QStringLiteral("Usage: %1 [options]\n"
-                                            "A simulator of a Japanese route bus's fare board and driver's "
-                                            "console.\n"
-                                            "Started without options it opens both windows as always.\n\n"
-                                            "Options:\n")
-                                 .arg(program);
+    QString out = japanese
+                      ? QStringLiteral("使い方: %1 [オプション]\n"
+                                       "路線バスの運賃表示器と集中操作盤のシミュレータです。\n"
+                                       "オプションを付けずに起動すると、いつもどおり二つの窓を開きます。\n\n"
+                                       "オプション:\n")
+                            .arg(program)
+                      : QStringLiteral("Usage: %1 [options]\n"
+                                       "A simulator of a Japanese route bus's fare board and driver's "
+                                       "console.\n"
+                                       "Started without options it opens both windows as always.\n\n"
+                                       "Options:\n")
+                            .arg(program);
     int width = 0;
-    for (const OptionSpec& spec : optionSpecs()) width = std::max(width, int(optionLabel(spec, japanese).size()));
     for (const OptionSpec& spec : optionSpecs())
-        out += QStringLiteral("  %1  %2\n")
-                   .arg(optionLabel(spec, japanese).leftJustified(width), japanese ? spec.helpJa : spec.helpEn);
+        width = std::max(width, int(optionLabel(spec, japanese).size()));
+    for (const OptionSpec& spec : optionSpecs())
+        out +=
+            QStringLiteral("  %1  %2\n")
+                .arg(optionLabel(spec, japanese).leftJustified(width), japanese ? spec.helpJa : spec.helpEn);
     return out;
 }
 
 } // namespace
 
-bool localeIsJapanese() { return QLocale::system().language() == QLocale::Japanese; }
+bool localeIsJapanese() {
+    return QLocale::system().language() == QLocale::Japanese;
+}
 
-QString programVersion() { return QStringLiteral(FB_VERSION); }
+QString programVersion() {
+    return QStringLiteral(FB_VERSION);
+}
 
 CommandLine parseCommandLine(const QStringList& arguments, bool japanese) {
     const QString program =
@@ -87,9 +100,11 @@ CommandLine parseCommandLine(const QStringList& arguments, bool japanese) {
         return fail(parser.errorText());
     }
     if (!parser.positionalArguments().isEmpty())
-        return fail(japanese ? QStringLiteral("余分な引数です: %1").arg(parser.positionalArguments().first())
-                             : QStringLiteral("unexpected argument: %1").arg(parser.positionalArguments().first()));
+        return fail(
+            japanese ? QStringLiteral("余分な引数です: %1").arg(parser.positionalArguments().first())
+                     : QStringLiteral("unexpected argument: %1").arg(parser.positionalArguments().first()));
 
+    result.keyMapFile = parser.value(QStringLiteral("keys"));
     if (parser.isSet(QStringLiteral("help"))) {
         result.action = CommandLine::Action::ShowHelp;
         result.text = helpText(program, japanese);

@@ -17,6 +17,9 @@ struct CommandLine {
 
     Action action = Action::Run;
     QString text;
+
+    // --keys FILE: the console's key map for this run, read from FILE instead of the user's key file.
+    QString keyMapFile;
 };
 
 // `arguments` as main() receives them, the program's own path first. `japanese` chooses the language of

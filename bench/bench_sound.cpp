@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <gst/gst.h>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -71,19 +72,30 @@ double median(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// The baseline: a fresh playbin with the same sink, its URI set and started straight to PLAYING.
-double byHand(FirstBuffer& probe, const QByteArray& uri) {
-    probe.arm();
-    const auto start = Clock::now();
-    GstElement* player = gst_element_factory_make("playbin", nullptr);
-    g_object_set(player, "flags", 0x2, "audio-sink", probe.makeSink(), "uri", uri.constData(), nullptr);
-    gst_element_set_state(player, GST_STATE_PLAYING);
-    Clock::time_point first;
-    const bool ok = probe.waitFor(&first);
-    gst_element_set_state(player, GST_STATE_NULL);
-    gst_object_unref(player);
-    return ok ? ms(first - start) : -1;
-}
+// The baseline: one playbin with the same sink, built once and kept, as the program keeps its channels;
+// each round sets its URI and starts it straight to PLAYING.
+struct HandPlayer {
+    GstElement* player = nullptr;
+    explicit HandPlayer(FirstBuffer& probe) {
+        player = gst_element_factory_make("playbin", nullptr);
+        g_object_set(player, "flags", 0x2, "audio-sink", probe.makeSink(), nullptr);
+    }
+    ~HandPlayer() {
+        gst_element_set_state(player, GST_STATE_NULL);
+        gst_object_unref(player);
+    }
+    double play(FirstBuffer& probe, const QByteArray& uri) {
+        probe.arm();
+        const auto start = Clock::now();
+        gst_element_set_state(player, GST_STATE_READY);
+        g_object_set(player, "uri", uri.constData(), nullptr);
+        gst_element_set_state(player, GST_STATE_PLAYING);
+        Clock::time_point first;
+        const bool ok = probe.waitFor(&first);
+        gst_element_set_state(player, GST_STATE_READY);
+        return ok ? ms(first - start) : -1;
+    }
+};
 
 double throughPlaySnd(FirstBuffer& probe, mdlSndAPI& snd, const QString& path) {
     probe.arm();
@@ -111,13 +123,18 @@ int main(int argc, char** argv) {
     const QByteArray uri(uriText);
     g_free(uriText);
 
-    // Warm both paths once (plugin loading), then interleave so both see the same machine load.
-    byHand(probe, uri);
+    // The first click of a fresh process, once the windows have come up (a fifth of a second here, the
+    // time start-up gives the background preparation).
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const double cold = throughPlaySnd(probe, snd, path);
+    HandPlayer hand1(probe);
+    // Warm both paths once, then interleave so both see the same machine load.
+    hand1.play(probe, uri);
     throughPlaySnd(probe, snd, path);
     constexpr int kRounds = 25;
     std::vector<double> hand, ours;
     for (int i = 0; i < kRounds; ++i) {
-        const double h = byHand(probe, uri), o = throughPlaySnd(probe, snd, path);
+        const double h = hand1.play(probe, uri), o = throughPlaySnd(probe, snd, path);
         if (h < 0 || o < 0) {
             std::fprintf(stderr, "no buffer reached the sink\n");
             return 1;
@@ -127,7 +144,8 @@ int main(int argc, char** argv) {
     }
     const double h = median(hand), o = median(ours);
     std::printf("WAV, PlaySnd asynchronous to first buffer: %.2f ms (median of %d)\n", o, kRounds);
-    std::printf("WAV, playbin started by hand to first buffer: %.2f ms\n", h);
+    std::printf("WAV, first PlaySnd of the process (cold) to first buffer: %.2f ms (goal <= 5)\n", cold);
+    std::printf("WAV, playbin kept and restarted by hand to first buffer: %.2f ms\n", h);
     std::printf("ratio PlaySnd / by hand: %.2f; goal for a key click: under 30 ms (%s)\n", o / h,
                 o < 30 ? "met" : "missed");
     return 0;

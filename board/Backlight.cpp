@@ -4,6 +4,7 @@
 #include "companion/messagebox.h"
 #include "companion/platform.h"
 #include "companion/runtimeerror.h"
+#include "companion/safefile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -64,7 +65,7 @@ bool FileExists(const QString& path) {
 
 PanelPicture loadPanelPicture(const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return failed(rterr::fromFileError(file.error(), path));
+    if (const int code = safefile::openForReading(path, file)) return failed(code);
     return readPanelPicture(file);
 }
 

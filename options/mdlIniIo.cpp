@@ -4,22 +4,38 @@
 #include "companion/messagebox.h"
 #include "companion/platform.h"
 #include "companion/runtimeerror.h"
+#include "companion/safefile.h"
 #include "digit/M_Degit.h"
 #include "options/frmOption.h"
 #include "strip/ChimeiCtl_B.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QStandardPaths>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 // Far more than a settings file can hold; a bigger file is read only this far.
 constexpr qint64 kMaxSettingsBytes = 4 * 1024 * 1024;
 
-bool hasWriteBit(const QFileInfo& info) {
-    // The mode bits, not what the current user may do: even the superuser does not write over a file
-    // that its owner made read-only.
-    return info.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther);
+// Whether a save could go to `path`: its folder takes new files, or the file is there to be written over.
+// The mode bits count as well as what this user may do, as they do for the save itself.
+bool writableThere(const QString& path) {
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    struct stat st;
+    if (::stat(folder.constData(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & 0222) &&
+        ::access(folder.constData(), W_OK) == 0)
+        return true;
+    const QByteArray file = QFile::encodeName(path);
+    return ::stat(file.constData(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0222) &&
+           ::access(file.constData(), W_OK) == 0;
+}
+
+bool present(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
 }
 } // namespace
 
@@ -28,28 +44,32 @@ QString settingsFailureText(int code) {
 }
 
 int writeFileWhole(const QString& path, const QByteArray& bytes) {
-    const QFileInfo info(path);
-    const QFileInfo folder(info.absolutePath());
-    if (!folder.isDir()) return rterr::kPathNotFound;
-    if (info.isDir()) return rterr::kPathFileAccess;
-    if ((info.exists() && !hasWriteBit(info)) || !hasWriteBit(folder)) return rterr::kPermissionDenied;
-
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return rterr::fromFileError(file.error(), path);
-    if (file.write(bytes) != bytes.size()) {
-        const int code = rterr::fromFileError(file.error(), path);
-        file.cancelWriting();
-        return code ? code : rterr::kDiskFull;
-    }
-    if (!file.commit()) return rterr::fromFileError(file.error(), path);
-    return rterr::kNone;
+    return safefile::writeWhole(path, bytes);
 }
 
 mdlIniIo::mdlIniIo(Form1& board, frmOption& options, ControlPanelLink panel)
-    : m_board(board), m_options(options), m_panel(std::move(panel)), m_fileName(defaultFileName()) {}
+    : m_board(board), m_options(options), m_panel(std::move(panel)), m_besideExe(defaultFileName()),
+      m_configured(configuredFileName()) {}
 
 QString mdlIniIo::defaultFileName() {
     return platform::exeFolder() + platform::exeBaseName() + QStringLiteral(".in4");
+}
+
+QString mdlIniIo::configuredFileName() {
+    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + u'/' +
+           platform::exeBaseName() + QStringLiteral(".in4");
+}
+
+QString mdlIniIo::saveLocation(const QString& besideExe, const QString& configured) {
+    if (configured.isEmpty() || writableThere(besideExe)) return besideExe;
+    return configured;
+}
+
+QString mdlIniIo::loadLocation(const QString& besideExe, const QString& configured) {
+    const QString saved = saveLocation(besideExe, configured);
+    if (present(saved) || configured.isEmpty()) return saved;
+    const QString other = saved == besideExe ? configured : besideExe;
+    return present(other) ? other : saved;
 }
 
 // Fills the record from the live values: the cells, the options, the control panel and the board.
@@ -68,7 +88,9 @@ void mdlIniIo::gather() {
 
 void mdlIniIo::SaveIni() {
     gather();
-    const int code = writeFileWhole(m_fileName, encodeSettings(m_record));
+    const QString path = fileName();
+    if (path != m_besideExe) QDir().mkpath(QFileInfo(path).absolutePath());
+    const int code = writeFileWhole(path, encodeSettings(m_record));
     if (code != rterr::kNone)
         MsgBox(m_panel.window,
                {settingsFailureText(code), kAppTitle, MsgIcon::None, MsgButtons::Ok, MsgResult::Ok});
@@ -80,18 +102,16 @@ void mdlIniIo::showLoadFailure(int code) const {
 }
 
 void mdlIniIo::LoadIni() {
-    // A missing file is the first run: nothing to restore and nothing to say.
-    const QFileInfo info(m_fileName);
-    if (!info.exists() && !info.isSymLink()) return;
-    QFile file(m_fileName);
-    if (info.isDir() || !file.open(QIODevice::ReadOnly)) {
-        const int code =
-            info.isDir() ? rterr::kPathFileAccess : rterr::fromFileError(file.error(), m_fileName);
+    // A missing file is the first run: nothing to restore and nothing to say. Anything but a regular
+    // file (a pipe, a device, a folder) cannot be opened and says so, without waiting on it.
+    const QString path = loadLocation(m_besideExe, m_configured);
+    if (!present(path)) return; // whether or not its folder exists yet
+    QByteArray bytes;
+    const int code = safefile::readBounded(path, kMaxSettingsBytes, &bytes);
+    if (code != rterr::kNone) {
         if (code != rterr::kFileNotFound && code != rterr::kBadFileNameOrNumber) showLoadFailure(code);
         return;
     }
-    const QByteArray bytes = file.read(kMaxSettingsBytes);
-    file.close();
 
     // Fields that a short file no longer holds keep their start-up values.
     gather();

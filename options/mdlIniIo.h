@@ -1,8 +1,9 @@
 #pragma once
 // The settings file: written once at shut-down, read once at the end of start-up. It lives beside the
 // executable and is named after it (731 → 731.in4), so copies of the program under other names keep
-// separate settings. The live values are the controls themselves; the record is only filled just before
-// writing and emptied into the controls just after reading.
+// separate settings. Where the program's folder cannot be written (an installed copy), the same file
+// lives in the user's configuration folder instead. The live values are the controls themselves; the record
+// is only filled just before writing and emptied into the controls just after reading.
 
 #include "options/SettingsRecord.h"
 
@@ -24,10 +25,22 @@ class mdlIniIo {
 
     mdlIniIo(Form1& board, frmOption& options, ControlPanelLink panel);
 
-    // Beside the executable by default; tests point it elsewhere.
-    QString fileName() const { return m_fileName; }
-    void setFileName(const QString& path) { m_fileName = path; }
-    static QString defaultFileName();
+    // Where the next save goes (and the load reads, when nothing was saved elsewhere). Beside the
+    // executable by default; tests point it at one file, or at the two places to choose between.
+    QString fileName() const { return saveLocation(m_besideExe, m_configured); }
+    void setFileName(const QString& path) { setLocations(path, QString()); }
+    void setLocations(const QString& besideExe, const QString& configured) {
+        m_besideExe = besideExe;
+        m_configured = configured;
+    }
+    static QString defaultFileName();    // beside the executable
+    static QString configuredFileName(); // the same name in the user's configuration folder
+
+    // `besideExe` whenever its folder, or the file itself, may be written; otherwise `configured`
+    // (its folder made when missing). An empty `configured` leaves only `besideExe`.
+    static QString saveLocation(const QString& besideExe, const QString& configured);
+    // The file of the save location when it exists, otherwise the other one when that exists.
+    static QString loadLocation(const QString& besideExe, const QString& configured);
 
     void SaveIni();
     void LoadIni();
@@ -42,14 +55,13 @@ class mdlIniIo {
     Form1& m_board;
     frmOption& m_options;
     ControlPanelLink m_panel;
-    QString m_fileName;
+    QString m_besideExe;
+    QString m_configured;
     SettingsRecord m_record;
 };
 
-// Writes `bytes` to `path` so that the old file stays whole until the new one is complete: a temporary
-// file in the same folder, renamed over the old one. A file or folder without any write permission is
-// refused first, as a read-only file would be, and the old file stays as it was. Returns 0 or the error
-// number of the failure.
+// Writes `bytes` to `path` so that the old file stays whole until the new one is on the disk
+// (safefile::writeWhole). Returns 0 or the error number of the failure.
 int writeFileWhole(const QString& path, const QByteArray& bytes);
 
 // "エラー Code:<n>\r\n内容:<description>", the save failure's text; the load failure adds a module line.

@@ -1,5 +1,7 @@
 #include "preview/TicketPlugin.h"
 
+#include "companion/safefile.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -426,10 +428,10 @@ ReadResult loadPlugin(const QString& path) {
     if (!fi.isFile()) return refused(0, QStringLiteral("not a plain file"));
     if (fi.size() > kMaxFileBytes)
         return refused(0, QStringLiteral("file larger than a ticket plug-in can be"));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return refused(0, file.errorString());
-    const QByteArray bytes = file.read(kMaxFileBytes + 1);
-    file.close();
+    // Checked again on the file opened: one swapped for a pipe meanwhile is not waited on either.
+    QByteArray bytes;
+    if (safefile::readBounded(path, kMaxFileBytes + 1, &bytes) != 0)
+        return refused(0, QStringLiteral("cannot be read"));
     return readPlugin(bytes);
 }
 

@@ -1,8 +1,10 @@
 #include "sound/mdlSndAPI.h"
 
 #include "companion/platform.h"
+#include "companion/safefile.h"
 
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 #include <QTimer>
@@ -36,10 +38,8 @@ const std::array<QString, mdlSndAPI::kChannelCount>& mdlSndAPI::channelNames() {
 mdlSndAPI::mdlSndAPI(snd::SinkFactory sinkFactory, QObject* parent) : QObject(parent) {
     // The desktop's output is found while the windows come up; channels without a sink of their own
     // take it when they first open.
-    if (sinkFactory)
-        snd::ensureGstInit();
-    else
-        snd::prepareOutputInBackground();
+    if (sinkFactory) snd::ensureGstInit();
+    snd::prepareOutputInBackground(!sinkFactory);
     const QString model = platform::exeBaseName();
     for (int i = 0; i < kChannelCount; ++i)
         m_channels[i] = new AudioChannel(model + channelNames()[i], sinkFactory, this);
@@ -64,8 +64,13 @@ std::optional<snd::DeviceType> mdlSndAPI::deviceTypeFor(const QString& path) {
 void mdlSndAPI::PlaySnd(const QString& path, const QString& channel, bool synchronous, int16_t wait) {
     AudioChannel* target = this->channel(channel);
     if (!target) return;
-    // A missing file (or a folder of that name) leaves what is playing on the channel alone.
-    if (path.isEmpty() || !QFileInfo(path).isFile()) return;
+    // A missing file (or a folder, a pipe or a device of that name) leaves what is playing on the channel
+    // alone; the media framework is never handed something that could make it wait.
+    if (path.isEmpty()) return;
+    {
+        QFile probe;
+        if (safefile::openForReading(path, probe) != 0) return;
+    }
     target->close();
     const std::optional<snd::DeviceType> type = deviceTypeFor(path);
     if (!type) return;

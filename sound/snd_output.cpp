@@ -1,5 +1,6 @@
 #include "sound/snd_output.h"
 
+#include <QByteArray>
 #include <future>
 #include <gst/gst.h>
 #include <mutex>
@@ -59,9 +60,68 @@ QString desktopSinkName() {
     return name;
 }
 
-void prepareOutputInBackground() {
+namespace {
+// A tenth of a second of silence as a WAV file, 8 kHz mono 16-bit.
+QByteArray silentWav() {
+    const quint32 dataBytes = 800 * 2;
+    QByteArray wav;
+    auto put32 = [&](quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            wav.append(char((v >> (8 * i)) & 0xFF));
+    };
+    auto put16 = [&](quint16 v) {
+        wav.append(char(v & 0xFF));
+        wav.append(char(v >> 8));
+    };
+    wav.append("RIFF");
+    put32(36 + dataBytes);
+    wav.append("WAVEfmt ");
+    put32(16);
+    put16(1);
+    put16(1);
+    put32(8000);
+    put32(16000);
+    put16(2);
+    put16(16);
+    wav.append("data");
+    put32(dataBytes);
+    wav.append(QByteArray(int(dataBytes), '\0'));
+    return wav;
+}
+
+// Brings a player with a WAV file to the point where it would start playing, and back, on a sink that
+// plays nothing. Done once, it loads the plug-ins, builds the classes and the thread pools that the first
+// key click of the run would otherwise wait for.
+void warmUpPlayers() {
+    GstElement* player = gst_element_factory_make("playbin", nullptr);
+    GstElement* sink = gst_element_factory_make("fakesink", nullptr);
+    if (!player || !sink) {
+        if (player) gst_object_unref(player);
+        if (sink) gst_object_unref(sink);
+        return;
+    }
+    const QByteArray uri = "data:audio/x-wav;base64," + silentWav().toBase64();
+    g_object_set(player, "flags", 0x2, "audio-sink", sink, "uri", uri.constData(), nullptr);
+    if (gst_element_set_state(player, GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE) {
+        // This thread is the preparation's own, so waiting on the bus here holds nothing up.
+        GstBus* bus = gst_element_get_bus(player);
+        GstMessage* done = gst_bus_timed_pop_filtered(
+            bus, 2 * GST_SECOND, GstMessageType(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR));
+        if (done) gst_message_unref(done);
+        gst_object_unref(bus);
+    }
+    gst_element_set_state(player, GST_STATE_NULL);
+    gst_object_unref(player);
+}
+} // namespace
+
+void prepareOutputInBackground(bool probeOutput) {
     // Started once; the future's destructor at exit waits for a probe still running.
-    static const std::future<void> done = std::async(std::launch::async, [] { desktopSinkName(); });
+    static const std::future<void> done = std::async(std::launch::async, [probeOutput] {
+        if (!ensureGstInit()) return;
+        if (probeOutput) desktopSinkName();
+        warmUpPlayers();
+    });
 }
 
 SinkFactory desktopSinkFactory() {

@@ -23,8 +23,9 @@ SinkFactory desktopSinkFactory();
 // The factory name of the output the probe settles on: "pulsesink", "alsasink" or "fakesink".
 QString desktopSinkName();
 
-// Starts GStreamer and the probe of the desktop's output on a thread of their own, so that start-up
-// need not wait for them; the first sound waits only for what is not done yet.
-void prepareOutputInBackground();
+// Starts GStreamer, the probe of the desktop's output (unless the channels have sinks of their own) and
+// the players' plug-ins on a thread of their own, so that neither start-up nor the first sound waits for
+// them; the first sound waits only for what is not done yet.
+void prepareOutputInBackground(bool probeOutput = true);
 
 } // namespace snd

@@ -2,6 +2,7 @@
 
 #include "companion/cp932.h"
 #include "companion/platform.h"
+#include "companion/safefile.h"
 
 #include <QFile>
 #include <QStringView>
@@ -150,8 +151,9 @@ TapeFile parseTape(const QByteArray& bytes) {
 }
 
 TapeFile readTape(const QString& path) {
+    // Only a regular file: a pipe or a device of that name would make the route setting wait on it.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (safefile::openForReading(path, file) != 0)
         return failure(TapeError::Missing, 0, QStringLiteral("cannot open %1").arg(path));
     if (file.size() > kMaxFileBytes) return failure(TapeError::TooLarge, 0, QStringLiteral("file too large"));
     const QByteArray bytes = file.read(kMaxFileBytes + 1);

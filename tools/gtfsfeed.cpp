@@ -1,5 +1,8 @@
 #include "tools/gtfsfeed.h"
 
+#include "companion/runtimeerror.h"
+#include "companion/safefile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,6 +11,7 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#include <unistd.h>
 #include <zip.h>
 
 namespace gtfs {
@@ -373,8 +377,17 @@ bool Feed::open(const QString& path, Error* error) {
         *error = makeError(path, 0, say("does not exist", "がありません"));
         return false;
     }
+    // Only a regular file: a pipe named like a feed is refused rather than waited on.
+    QFile file;
+    if (const int failure = safefile::openForReading(path, file)) {
+        *error =
+            makeError(path, 0, say("cannot be read: %1", "読めません: %1").arg(rterr::description(failure)));
+        return false;
+    }
     int code = 0;
-    zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    const int fd = ::dup(file.handle());
+    zip_t* za = fd >= 0 ? zip_fdopen(fd, ZIP_CHECKCONS, &code) : nullptr;
+    // libzip owns the descriptor from here on, and closes it itself when it cannot open the archive.
     if (!za) {
         *error = makeError(path, 0, zipMessage(code));
         return false;
@@ -438,9 +451,10 @@ bool Feed::read(const QString& name, QByteArray* bytes, Error* error) const {
             *error = makeError(name, 0, say("is missing from the feed", "がフィードにありません"));
             return false;
         }
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly)) {
-            *error = makeError(name, 0, say("cannot be read: %1", "読めません: %1").arg(f.errorString()));
+        QFile f;
+        if (const int failure = safefile::openForReading(path, f)) {
+            *error = makeError(name, 0,
+                               say("cannot be read: %1", "読めません: %1").arg(rterr::description(failure)));
             return false;
         }
         if (f.size() > kMaxFileBytes) {

@@ -1,13 +1,14 @@
 #include "tools/gtfsimport.h"
 
 #include "companion/cp932.h"
+#include "companion/runtimeerror.h"
+#include "companion/safefile.h"
 #include "tools/hy3csv.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -799,23 +800,15 @@ bool writeAll(const QString& dir, const QList<QPair<QString, QByteArray>>& files
         *error = fail(dir, 0, say("the folder cannot be made", "フォルダーを作れません"));
         return false;
     }
-    // Every file goes to a temporary beside its place first; none is put in place until all are written.
-    std::vector<std::unique_ptr<QSaveFile>> out;
+    // Each file through a temporary beside it, renamed over the old one only when whole on the disk.
     for (const auto& [name, bytes] : files) {
-        auto f = std::make_unique<QSaveFile>(QDir(dir).filePath(name));
-        if (!f->open(QIODevice::WriteOnly) || f->write(bytes) != bytes.size()) {
-            *error = fail(f->fileName(), 0,
-                          say("cannot be written: %1", "書き込めません: %1").arg(f->errorString()));
+        const QString path = QDir(dir).filePath(name);
+        if (const int code = safefile::writeWhole(path, bytes)) {
+            *error = fail(path, 0,
+                          say("cannot be written: %1", "書き込めません: %1").arg(rterr::description(code)));
             return false;
         }
-        out.push_back(std::move(f));
     }
-    for (auto& f : out)
-        if (!f->commit()) {
-            *error = fail(f->fileName(), 0,
-                          say("cannot be written: %1", "書き込めません: %1").arg(f->errorString()));
-            return false;
-        }
     return true;
 }
 
@@ -896,7 +889,8 @@ int runImportGtfs(const QStringList& args) {
     const QString hy3 = file + QStringLiteral(".hy3");
     const QString tape = file + QStringLiteral("tp.csv");
     const QString readings = file + QStringLiteral("tp-readings.txt");
-    if (!writeAll(dir, {{hy3, im.fareFile}, {tape, im.tapeFile}, {readings, im.readingsFile}}, &error))
+    // The fare data file last: a route is only ever set with its announcements beside it.
+    if (!writeAll(dir, {{readings, im.readingsFile}, {tape, im.tapeFile}, {hy3, im.fareFile}}, &error))
         return failed(error);
     printOut(say("route %1, pattern %2 (direction %3, %4 → %5, bound for %6)\n"
                  "%7: %8 stops, %9 fares, %10 pairs without a fare\n",

@@ -9,13 +9,13 @@
 // 2 wrong usage or a file that cannot be read or written. An output file is either written whole or
 // left as it was.
 
+#include "companion/runtimeerror.h"
+#include "companion/safefile.h"
 #include "tools/gtfsimport.h"
 #include "tools/hy3csv.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
 #include <cstdio>
 
@@ -57,34 +57,44 @@ int usage(const QString& problem = QString()) {
     return kUsageOrIo;
 }
 
+QString failureText(int code) {
+    switch (code) {
+    case rterr::kFileNotFound:
+        return QStringLiteral("no such file");
+    case rterr::kPathNotFound:
+        return QStringLiteral("no such folder");
+    case rterr::kDiskFull:
+        return QStringLiteral("the disk is full");
+    case rterr::kPermissionDenied:
+        return QStringLiteral("not allowed to write there (read-only file, folder or file system)");
+    case rterr::kDeviceIo:
+        return QStringLiteral("input/output error");
+    default:
+        return QStringLiteral("not a regular file");
+    }
+}
+
+// Only regular files: a pipe or a device named as the input is refused rather than waited on.
 bool readInput(const QString& path, QByteArray* bytes) {
-    QFile f(path);
     if (QFileInfo(path).isDir()) {
         printErr(QStringLiteral("hy3tool: %1: is a folder, not a file\n").arg(path));
         return false;
     }
-    if (!f.open(QIODevice::ReadOnly)) {
-        printErr(QStringLiteral("hy3tool: %1: cannot be read: %2\n").arg(path, f.errorString()));
+    if (const int code = safefile::readBounded(path, kMaxInputBytes + 1, bytes)) {
+        printErr(QStringLiteral("hy3tool: %1: cannot be read: %2\n").arg(path, failureText(code)));
         return false;
     }
-    if (f.size() > kMaxInputBytes) {
-        printErr(
-            QStringLiteral("hy3tool: %1: %2 bytes is far too large for fare data\n").arg(path).arg(f.size()));
-        return false;
-    }
-    *bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError) {
-        printErr(QStringLiteral("hy3tool: %1: cannot be read: %2\n").arg(path, f.errorString()));
+    if (bytes->size() > kMaxInputBytes) {
+        printErr(QStringLiteral("hy3tool: %1: far too large for fare data\n").arg(path));
         return false;
     }
     return true;
 }
 
-// Written to a temporary file beside the target and renamed over it only when complete.
+// Every byte on the disk before the new file replaces the old one; on failure the old file stays.
 bool writeOutput(const QString& path, const QByteArray& bytes) {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        printErr(QStringLiteral("hy3tool: %1: cannot be written: %2\n").arg(path, f.errorString()));
+    if (const int code = safefile::writeWhole(path, bytes)) {
+        printErr(QStringLiteral("hy3tool: %1: cannot be written: %2\n").arg(path, failureText(code)));
         return false;
     }
     return true;

@@ -15,7 +15,8 @@ class CommandLineTest : public QObject {
         QTest::newRow("no arguments runs") << QStringList{} << int(A::Run) << "";
         QTest::newRow("--help") << QStringList{"--help"} << int(A::ShowHelp) << "--version";
         QTest::newRow("-h") << QStringList{"-h"} << int(A::ShowHelp) << "--help";
-        QTest::newRow("--version") << QStringList{"--version"} << int(A::ShowVersion) << "731 " FB_TEST_VERSION;
+        QTest::newRow("--version") << QStringList{"--version"} << int(A::ShowVersion)
+                                   << "731 " FB_TEST_VERSION;
         QTest::newRow("-v") << QStringList{"-v"} << int(A::ShowVersion) << FB_TEST_VERSION;
         QTest::newRow("unknown option") << QStringList{"--frobnicate"} << int(A::Fail) << "frobnicate";
         QTest::newRow("stray argument") << QStringList{"123.hy3"} << int(A::Fail) << "123.hy3";

@@ -3,6 +3,7 @@
 #include "app/faretable.h"
 #include "companion/cp932.h"
 #include "companion/messagebox.h"
+#include "companion/pipewatch.h"
 #include "companion/runtimeerror.h"
 
 #include <QDir>
@@ -347,6 +348,19 @@ class TestFareTable : public QObject {
         QCOMPARE(m.seen.size(), 1);
         QCOMPARE(m.seen[0].prompt, rterr::description(error));
         QVERIFY(!QFile::exists(m_dir.filePath("nofolder")));
+    }
+
+    // A pipe named like a fare data file is no fare data file: refused at once, as a folder is.
+    void aPipeIsRefusedWithoutWaiting() {
+        const QString path = m_dir.filePath("77.hy3");
+        PipeWatch watch(path);
+        QVERIFY(watch.made());
+        auto io = std::make_unique<DataIo>();
+        Messages m;
+        QVERIFY(!io->LoadFareFile(nullptr, path, 1));
+        QVERIFY(!watch.waited());
+        QCOMPARE(m.seen.size(), 1);
+        QCOMPARE(m.seen[0].prompt, rterr::description(rterr::kPathFileAccess));
     }
 };
 

@@ -3,6 +3,7 @@
 #include "board/Backlight.h"
 #include "board/Form1.h"
 #include "companion/messagebox.h"
+#include "companion/pipewatch.h"
 
 #include <QDir>
 #include <QFile>
@@ -218,12 +219,16 @@ class TestBacklight : public QObject {
         QTest::newRow("missing file") << "gone.bmp" << 53;
         QTest::newRow("missing folder") << "nowhere/gone.bmp" << 76;
         QTest::newRow("folder") << "dir" << 75;
+        QTest::newRow("pipe") << "pipe.bmp" << 75;
     }
     void unreachablePaths() {
         QFETCH(QString, name);
         QFETCH(int, error);
         QDir(m_dir.path()).mkpath("dir");
+        QFile::remove(path("pipe.bmp"));
+        PipeWatch watch(path("pipe.bmp"));
         QCOMPARE(loadPanelPicture(path(name)).error, error);
+        QVERIFY(!watch.waited());
     }
 
     void errorTexts_data() {

@@ -2,6 +2,9 @@
 // dialog to the file and back, the failure messages, and a save that is never left half-written.
 #include "board/Form1.h"
 #include "companion/messagebox.h"
+#include "companion/pipewatch.h"
+#include "companion/runtimeerror.h"
+#include "companion/safefile.h"
 #include "digit/M_Degit.h"
 #include "options/frmOption.h"
 #include "options/mdlIniIo.h"
@@ -16,9 +19,13 @@
 #include <QProcess>
 #include <QRadioButton>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace {
 
@@ -208,23 +215,193 @@ class TestMdlIniIo : public QObject {
     void saveRefusedKeepsTheOldFile_data() {
         QTest::addColumn<bool>("lockFolder");
         QTest::newRow("read-only file") << false;
-        QTest::newRow("read-only folder") << true;
+        QTest::newRow("read-only file in a read-only folder") << true;
     }
     void saveRefusedKeepsTheOldFile() {
         QFETCH(bool, lockFolder);
         QTemporaryDir dir;
         const QString file = dir.filePath("731.in4");
         writeAll(file, "old settings");
-        const QString locked = lockFolder ? dir.path() : file;
-        const auto before = QFile::permissions(locked);
-        QFile::setPermissions(locked, QFile::ReadOwner | QFile::ReadUser | QFile::ExeOwner | QFile::ExeUser);
+        const auto before = QFile::permissions(dir.path());
+        const auto readOnly = QFile::ReadOwner | QFile::ReadUser | QFile::ExeOwner | QFile::ExeUser;
+        QFile::setPermissions(file, readOnly);
+        if (lockFolder) QFile::setPermissions(dir.path(), readOnly);
         Program p(file);
         Messages m;
         p.ini.SaveIni();
-        QFile::setPermissions(locked, before);
+        QFile::setPermissions(dir.path(), before);
         QCOMPARE(m.seen.size(), 1);
         QCOMPARE(m.seen[0].prompt, QStringLiteral("エラー Code:70\r\n内容:書き込みできません。"));
         QCOMPARE(readAll(file), QByteArray("old settings"));
+    }
+
+    // A folder that takes no new files, with a file that may be written: written over in place.
+    void readOnlyFolderWritableFileIsWrittenInPlace() {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("731.in4");
+        writeAll(file, "old settings");
+        const auto before = QFile::permissions(dir.path());
+        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
+        Program p(file);
+        Messages m;
+        p.ini.SaveIni();
+        QFile::setPermissions(dir.path(), before);
+        QVERIFY(m.seen.isEmpty());
+        QCOMPARE(readAll(file), encodeSettings(p.ini.record()));
+        QCOMPARE(readAll(file).size(), 608);
+    }
+
+    // A save that fails says why, with its own code, and the old file stays byte for byte.
+    void failedSaveShowsItsCodeAndKeepsTheOldFile_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("code");
+        QTest::newRow("disk full (injected)") << "injected" << 61;
+        QTest::newRow("disk full (small file system)") << "full" << 61;
+        QTest::newRow("read-only file system") << "read-only" << 70;
+        QTest::newRow("link to a device") << "device" << 75;
+        QTest::newRow("a pipe") << "pipe" << 75;
+    }
+    void failedSaveShowsItsCodeAndKeepsTheOldFile() {
+        QFETCH(QString, how);
+        QFETCH(int, code);
+        QTemporaryDir dir;
+        const QByteArray folder = QFile::encodeName(dir.path());
+        bool mounted = false;
+        if (how == "full" || how == "read-only") {
+            if (::geteuid() != 0) QSKIP("a small file system needs the superuser");
+            mounted = ::mount("tmpfs", folder.constData(), "tmpfs", 0, "size=16k") == 0;
+            if (!mounted) QSKIP("mounting a tmpfs is not allowed here");
+        }
+        const auto unmount = qScopeGuard([&] {
+            if (mounted) ::umount2(folder.constData(), MNT_DETACH);
+        });
+        const QString file = dir.filePath("731.in4");
+        const QByteArray old = encodeSettings(SettingsRecord());
+        QString kept = file;
+        if (how == "device" || how == "pipe") {
+            kept = dir.filePath("node");
+            const QByteArray node = QFile::encodeName(kept);
+            if (how == "pipe" || ::mknod(node.constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+                QCOMPARE(::mkfifo(node.constData(), 0666), 0); // no device without the superuser
+            if (how == "device") {
+                QVERIFY(QFile::link(kept, file));
+            } else {
+                QCOMPARE(::rename(node.constData(), QFile::encodeName(file).constData()), 0);
+                kept = file;
+            }
+        } else {
+            writeAll(file, old);
+        }
+        if (how == "full") {
+            QFile filler(dir.filePath("filler"));
+            QVERIFY(filler.open(QIODevice::WriteOnly));
+            while (filler.write(QByteArray(512, 'f')) == 512 && filler.flush()) {
+            }
+        }
+        if (how == "read-only")
+            QCOMPARE(::mount(nullptr, folder.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+        const auto failingWrite = [](int, const void*, size_t) -> ssize_t {
+            errno = ENOSPC;
+            return -1;
+        };
+        if (how == "injected") safefile::setWriteCallForTest(failingWrite);
+        const auto restore = qScopeGuard([] { safefile::setWriteCallForTest(nullptr); });
+
+        Program p(file);
+        p.options.Text2(0)->setText("/changed"); // the new file would differ
+        Messages m;
+        p.ini.SaveIni();
+        QCOMPARE(m.seen.size(), 1);
+        QCOMPARE(m.seen[0].prompt,
+                 QStringLiteral("エラー Code:%1\r\n内容:%2").arg(code).arg(rterr::description(code)));
+        QCOMPARE(m.seen[0].title, kAppTitle);
+        struct stat st {};
+        QCOMPARE(::lstat(QFile::encodeName(kept).constData(), &st), 0);
+        if (how == "device")
+            QVERIFY(S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode));
+        else if (how == "pipe")
+            QVERIFY(S_ISFIFO(st.st_mode));
+        else
+            QCOMPARE(readAll(file), old);
+    }
+
+    // A pipe where the settings file should be: the load says it cannot open it, and nothing waits.
+    void pipeInPlaceOfTheFileIsNotWaitedOn() {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("731.in4");
+        PipeWatch watch(file);
+        QVERIFY(watch.made());
+        Program p(file);
+        Messages m;
+        p.ini.LoadIni();
+        QVERIFY(!watch.waited());
+        QCOMPARE(m.seen.size(), 1);
+        QCOMPARE(m.seen[0].prompt, QStringLiteral("エラー Code:75\r\n内容:パス名が無効です。\r\n"
+                                                  "モジュール:mdlIniIo.LoadIni()"));
+    }
+
+    // Beside the program while its folder may be written; otherwise the user's configuration folder,
+    // with the same bytes, read back at the next start.
+    void settingsGoWhereTheyCanBeWritten() {
+        QTemporaryDir programDir, home;
+        const QString beside = programDir.filePath("731.in4");
+        const QString configured = home.filePath("config/731/731.in4");
+        QByteArray besideBytes;
+        {
+            Program p(beside);
+            p.ini.setLocations(beside, configured);
+            Messages m;
+            p.ini.SaveIni();
+            QVERIFY(m.seen.isEmpty());
+            besideBytes = readAll(beside);
+            QCOMPARE(besideBytes.size(), 608);
+            QVERIFY(!QFile::exists(configured));
+        }
+        QVERIFY(QFile::remove(beside));
+        const auto before = QFile::permissions(programDir.path());
+        QFile::setPermissions(programDir.path(), QFile::ReadOwner | QFile::ExeOwner);
+        const auto unlock = qScopeGuard([&] { QFile::setPermissions(programDir.path(), before); });
+        {
+            Program p(beside);
+            p.ini.setLocations(beside, configured);
+            QCOMPARE(p.ini.fileName(), configured);
+            Messages m;
+            p.ini.LoadIni(); // the first start there: no file, no configuration folder yet, nothing said
+            QVERIFY(m.seen.isEmpty());
+            p.ini.SaveIni();
+            QVERIFY(m.seen.isEmpty());
+            QCOMPARE(readAll(configured), besideBytes); // same name, same bytes
+            QVERIFY(!QFile::exists(beside));
+        }
+        {
+            Program p(beside);
+            p.ini.setLocations(beside, configured);
+            p.options.Text2(0)->setText("/changed");
+            p.ini.SaveIni();
+        }
+        Program q(beside);
+        q.ini.setLocations(beside, configured);
+        Messages m;
+        q.ini.LoadIni();
+        QVERIFY(m.seen.isEmpty());
+        QCOMPARE(q.options.Text2(0)->text(), QStringLiteral("/changed"));
+        // A file beside the program comes first once its folder may be written again.
+        QFile::setPermissions(programDir.path(), before);
+        writeAll(beside, besideBytes);
+        Program r(beside);
+        r.ini.setLocations(beside, configured);
+        r.ini.LoadIni();
+        QCOMPARE(r.options.Text2(0)->text(), QString());
+
+        // By default the other place is the user's configuration folder, under the program's name.
+        const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath("xdg")));
+        const QString name = QCoreApplication::applicationName();
+        QCOMPARE(mdlIniIo::configuredFileName(), home.filePath("xdg/") + name + u'/' + name + ".in4");
+        if (saved.isEmpty())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", saved);
     }
 
     // A child process saves over and over; killed at any moment, it leaves the old or the new file whole.

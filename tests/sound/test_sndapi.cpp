@@ -1,5 +1,6 @@
 // The sound player over four channels, measured at a real-time sink: how long each play takes, what is
 // rendered on which channel, and what a later play or a bad path does to a sound already playing.
+#include "companion/pipewatch.h"
 #include "companion/platform.h"
 #include "snd_fixture.h"
 #include "sound/mdlSndAPI.h"
@@ -135,10 +136,13 @@ class TestSndApi : public QObject {
         QTest::newRow("missing") << m_dir.filePath(QStringLiteral("missing.wav"));
         QTest::newRow("empty") << QString();
         QTest::newRow("folder named like a sound") << m_dir.filePath(QStringLiteral("folder.wav"));
+        QTest::newRow("pipe named like a sound") << m_dir.filePath(QStringLiteral("pipe.wav"));
     }
     void aPathThatNamesNoFileLeavesTheChannelPlaying() {
         QFETCH(QString, path);
         QDir(m_dir.path()).mkdir(QStringLiteral("folder.wav"));
+        QFile::remove(m_dir.filePath(QStringLiteral("pipe.wav")));
+        PipeWatch watch(m_dir.filePath(QStringLiteral("pipe.wav")));
         m_snd->PlaySnd(file(QStringLiteral("playing.wav"), sineWav(2, 16000)), QStringLiteral("S1"), false,
                        0);
         QTest::qWait(100);
@@ -147,6 +151,7 @@ class TestSndApi : public QObject {
         QTest::qWait(300);
         QVERIFY(ch("S1")->isPlaying());
         QVERIFY(m_sinks.buffersAfter(alias("S1"), t, 16000) > 0);
+        QVERIFY(!watch.waited());
     }
 
     // An extension of another kind, or a file its device cannot open, closes the channel at once.

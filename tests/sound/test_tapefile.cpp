@@ -1,5 +1,6 @@
 // The announcement file reader: list input, three fields per entry, one entry per line.
 #include "companion/cp932.h"
+#include "companion/pipewatch.h"
 #include "sound/tapefile.h"
 
 #include <QDir>
@@ -108,6 +109,12 @@ class TestTapeFile : public QObject {
         // A folder is not a file.
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("7tp.csv")));
         QVERIFY(!tapefile::readTape(tapefile::tapePath(dir.path(), QStringLiteral("7"))).ok());
+        // Nor is a pipe, and nothing waits on it.
+        PipeWatch watch(dir.filePath(QStringLiteral("8tp.csv")));
+        QVERIFY(watch.made());
+        QCOMPARE(tapefile::readTape(tapefile::tapePath(dir.path(), QStringLiteral("8"))).error,
+                 TapeError::Missing);
+        QVERIFY(!watch.waited());
     }
 };
 

@@ -1,5 +1,6 @@
 // hy3tool as people run it: exit status, messages, and outputs that are written whole or not at all.
 
+#include "companion/pipewatch.h"
 #include "tools/hy3csv.h"
 
 #include <QDir>
@@ -7,6 +8,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace {
 
@@ -16,8 +22,16 @@ struct Run {
     QString err;
 };
 
-Run hy3tool(const QStringList& args) {
+// `fileSizeLimit` > 0 runs the tool as on a disk that takes no more than that many bytes per file: its
+// writes beyond fail (EFBIG), as those of a full disk do.
+Run hy3tool(const QStringList& args, rlim_t fileSizeLimit = 0) {
     QProcess p;
+    if (fileSizeLimit)
+        p.setChildProcessModifier([fileSizeLimit] {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{fileSizeLimit, fileSizeLimit};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        });
     p.start(QStringLiteral(HY3TOOL), args);
     if (!p.waitForFinished(60000)) qFatal("hy3tool did not finish");
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
@@ -110,6 +124,73 @@ class TestHy3Tool : public QObject {
         const Run r = hy3tool(args);
         QCOMPARE(r.exit, exit);
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    }
+
+    // A write that fails part-way (a full disk) is an error with its message, and the old output stays.
+    void failedWritesKeepTheOldOutput_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("out");
+        QTest::newRow("import") << QStringList{"import", sample("7-stops.csv")} << "7.hy3";
+        QTest::newRow("import-triangle")
+            << QStringList{"import-triangle", sample("123-fares-triangle.csv")} << "123.hy3";
+        QTest::newRow("export") << QStringList{"export", sample("123.hy3")} << "123.csv";
+    }
+    void failedWritesKeepTheOldOutput() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, out);
+        const QString target = m_dir.filePath(out);
+        put(target, "old contents");
+        const Run r = hy3tool(args << target, 100);
+        QCOMPARE(r.exit, 2);
+        QVERIFY2(r.err.contains("cannot be written: the disk is full"), qPrintable(r.err));
+        QVERIFY2(r.out.isEmpty(), qPrintable(r.out));
+        QCOMPARE(contents(target), QByteArray("old contents"));
+        QCOMPARE(QDir(m_dir.path()).entryList({out + "*"}, QDir::Files), QStringList{out});
+    }
+
+    void fullFileSystem() {
+        if (::geteuid() != 0) QSKIP("a small file system needs the superuser");
+        QTemporaryDir disk;
+        const QByteArray folder = QFile::encodeName(disk.path());
+        if (::mount("tmpfs", folder.constData(), "tmpfs", 0, "size=16k") != 0)
+            QSKIP("mounting a tmpfs is not allowed here");
+        const QString target = disk.filePath("123.hy3");
+        put(target, "old contents");
+        {
+            QFile filler(disk.filePath("filler"));
+            filler.open(QIODevice::WriteOnly);
+            while (filler.write(QByteArray(512, 'f')) == 512 && filler.flush()) {
+            }
+        }
+        const Run r = hy3tool({"import-triangle", sample("123-fares-triangle.csv"), target});
+        const QByteArray left = contents(target);
+        ::umount2(folder.constData(), MNT_DETACH);
+        QCOMPARE(r.exit, 2);
+        QVERIFY2(r.err.contains("the disk is full"), qPrintable(r.err));
+        QCOMPARE(left, QByteArray("old contents"));
+    }
+
+    // Pipes and devices are neither read nor written: refused at once.
+    void pipesAndDevicesAreRefused() {
+        const QString pipe = m_dir.filePath("pipe.hy3");
+        PipeWatch watch(pipe);
+        QVERIFY(watch.made());
+        Run r = hy3tool({"check", pipe});
+        QCOMPARE(r.exit, 2);
+        QVERIFY2(r.err.contains("cannot be read: not a regular file"), qPrintable(r.err));
+        r = hy3tool({"import", sample("7-stops.csv"), pipe});
+        QCOMPARE(r.exit, 2);
+        QVERIFY2(r.err.contains("cannot be written: not a regular file"), qPrintable(r.err));
+        QVERIFY(!watch.waited());
+        const QString device = m_dir.filePath("null");
+        if (::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+            QVERIFY(QFile::link(device, m_dir.filePath("link.csv")));
+            r = hy3tool({"export", sample("7.hy3"), m_dir.filePath("link.csv")});
+            QCOMPARE(r.exit, 2);
+            struct stat st {};
+            QCOMPARE(::lstat(QFile::encodeName(device).constData(), &st), 0);
+            QVERIFY(S_ISCHR(st.st_mode));
+        }
     }
 
     void checkExitStatus() {
