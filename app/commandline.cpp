@@ -26,13 +26,24 @@ const std::vector<OptionSpec>& optionSpecs() {
          {},
          QStringLiteral("版数を表示して終了します。"),
          QStringLiteral("Show the version and exit.")},
+        {{QStringLiteral("reading")},
+         QStringLiteral("文"),
+         QStringLiteral("TEXT"),
+         QStringLiteral("文を放送するときのよみをカタカナで表示して終了します。"),
+         QStringLiteral("Print, in katakana, how the announcement voice reads TEXT, and exit.")},
+        {{QStringLiteral("reading-file")},
+         QStringLiteral("ファイル"),
+         QStringLiteral("FILE"),
+         QStringLiteral("放送用データ（*tp.csv）の一行ごとのよみを表示して終了します。"),
+         QStringLiteral("Print the reading of each entry of an announcement file (*tp.csv), and exit.")},
     };
     return specs;
 }
 
 QString optionLabel(const OptionSpec& spec, bool japanese) {
     QStringList names;
-    for (const QString& n : spec.names) names << (n.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + n;
+    for (const QString& n : spec.names)
+        names << (n.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + n;
     QString label = names.join(QStringLiteral(", "));
     const QString value = japanese ? spec.valueJa : spec.valueEn;
     if (!value.isEmpty()) label += QLatin1Char(' ') + value;
@@ -40,30 +51,37 @@ QString optionLabel(const OptionSpec& spec, bool japanese) {
 }
 
 QString helpText(const QString& program, bool japanese) {
-    QString out = japanese ? QStringLiteral("使い方: %1 [オプション]\n"
-                                            "路線バスの運賃表示器と集中操作盤のシミュレータです。\n"
-                                            "オプションを付けずに起動すると、いつもどおり二つの窓を開きます。\n\n"
-                                            "オプション:\n")
-                                 .arg(program)
-                           : QStringLiteral("Usage: %1 [options]\n"
-                                            "A simulator of a Japanese route bus's fare board and driver's "
-                                            "console.\n"
-                                            "Started without options it opens both windows as always.\n\n"
-                                            "Options:\n")
-                                 .arg(program);
+    QString out = japanese
+                      ? QStringLiteral("使い方: %1 [オプション]\n"
+                                       "路線バスの運賃表示器と集中操作盤のシミュレータです。\n"
+                                       "オプションを付けずに起動すると、いつもどおり二つの窓を開きます。\n\n"
+                                       "オプション:\n")
+                            .arg(program)
+                      : QStringLiteral("Usage: %1 [options]\n"
+                                       "A simulator of a Japanese route bus's fare board and driver's "
+                                       "console.\n"
+                                       "Started without options it opens both windows as always.\n\n"
+                                       "Options:\n")
+                            .arg(program);
     int width = 0;
-    for (const OptionSpec& spec : optionSpecs()) width = std::max(width, int(optionLabel(spec, japanese).size()));
     for (const OptionSpec& spec : optionSpecs())
-        out += QStringLiteral("  %1  %2\n")
-                   .arg(optionLabel(spec, japanese).leftJustified(width), japanese ? spec.helpJa : spec.helpEn);
+        width = std::max(width, int(optionLabel(spec, japanese).size()));
+    for (const OptionSpec& spec : optionSpecs())
+        out +=
+            QStringLiteral("  %1  %2\n")
+                .arg(optionLabel(spec, japanese).leftJustified(width), japanese ? spec.helpJa : spec.helpEn);
     return out;
 }
 
 } // namespace
 
-bool localeIsJapanese() { return QLocale::system().language() == QLocale::Japanese; }
+bool localeIsJapanese() {
+    return QLocale::system().language() == QLocale::Japanese;
+}
 
-QString programVersion() { return QStringLiteral(FB_VERSION); }
+QString programVersion() {
+    return QStringLiteral(FB_VERSION);
+}
 
 CommandLine parseCommandLine(const QStringList& arguments, bool japanese) {
     const QString program =
@@ -87,8 +105,9 @@ CommandLine parseCommandLine(const QStringList& arguments, bool japanese) {
         return fail(parser.errorText());
     }
     if (!parser.positionalArguments().isEmpty())
-        return fail(japanese ? QStringLiteral("余分な引数です: %1").arg(parser.positionalArguments().first())
-                             : QStringLiteral("unexpected argument: %1").arg(parser.positionalArguments().first()));
+        return fail(
+            japanese ? QStringLiteral("余分な引数です: %1").arg(parser.positionalArguments().first())
+                     : QStringLiteral("unexpected argument: %1").arg(parser.positionalArguments().first()));
 
     if (parser.isSet(QStringLiteral("help"))) {
         result.action = CommandLine::Action::ShowHelp;
@@ -96,6 +115,12 @@ CommandLine parseCommandLine(const QStringList& arguments, bool japanese) {
     } else if (parser.isSet(QStringLiteral("version"))) {
         result.action = CommandLine::Action::ShowVersion;
         result.text = QStringLiteral("%1 %2\n").arg(program, programVersion());
+    } else if (parser.isSet(QStringLiteral("reading"))) {
+        result.action = CommandLine::Action::PrintReading;
+        result.value = parser.value(QStringLiteral("reading"));
+    } else if (parser.isSet(QStringLiteral("reading-file"))) {
+        result.action = CommandLine::Action::PrintReadingFile;
+        result.value = parser.value(QStringLiteral("reading-file"));
     }
     return result;
 }
