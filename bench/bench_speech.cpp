@@ -23,7 +23,8 @@ constexpr int kClicks = 20;
 
 // The clock the voice output stamps its first sound with.
 qint64 nowNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -70,7 +71,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
     QTemporaryDir dir;
-    const SpeechEngineOptions options{QStringLiteral("fakesink sync=true"), dir.filePath(QStringLiteral("speech.ini")),
+    const SpeechEngineOptions options{QStringLiteral("fakesink sync=true"),
+                                      dir.filePath(QStringLiteral("speech.ini")),
                                       dir.filePath(QStringLiteral("readings.txt"))};
 
     // Baseline: ready audio to the output, as each announcement's first phrase goes once it is made.
@@ -146,10 +148,13 @@ int main(int argc, char** argv) {
 
     const double base = median(baseline), click = median(clicks);
     std::printf("voice output start (baseline): median %.1f ms of %zu\n", base, baseline.size());
-    std::printf("click on 送り to first speech buffer: median %.1f ms of %zu (%.2f x baseline; limit 150 ms)\n",
-                click, clicks.size(), base > 0 ? click / base : 0.0);
-    std::printf("  without the next entry made beforehand: median %.1f ms of %zu\n", median(cold), cold.size());
-    std::printf("longest stall of the user-interface thread: %.1f ms (limit 16 ms); the longest click handler %.1f ms\n",
+    std::printf(
+        "click on 送り to first speech buffer: median %.1f ms of %zu (%.2f x baseline; limit 150 ms)\n",
+        click, clicks.size(), base > 0 ? click / base : 0.0);
+    std::printf("  without the next entry made beforehand: median %.1f ms of %zu\n", median(cold),
+                cold.size());
+    std::printf("longest stall of the user-interface thread: %.1f ms (limit 16 ms); the longest click "
+                "handler %.1f ms\n",
                 double(stall.longest) / 1e6, double(longestClick) / 1e6);
     return click <= 150 && double(stall.longest) / 1e6 <= 16 ? 0 : 1;
 }

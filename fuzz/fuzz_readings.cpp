@@ -7,7 +7,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
-    const speech::ReadingDictionary dict = speech::ReadingDictionary::parse(bytes, QStringLiteral("readings.txt"));
+    const speech::ReadingDictionary dict =
+        speech::ReadingDictionary::parse(bytes, QStringLiteral("readings.txt"));
     if (dict.size() > speech::ReadingDictionary::kMaxEntries) std::abort();
     for (const QString& problem : dict.problems())
         if (!problem.startsWith(QStringLiteral("readings.txt:"))) std::abort();

@@ -36,8 +36,8 @@ class TestReadingDictionary : public QObject {
     void badLinesReportedAndSkipped() {
         QFETCH(QByteArray, line);
         QFETCH(QString, problem);
-        const ReadingDictionary dict =
-            ReadingDictionary::parse("駅\tエキ\n" + line + "\n前\tマエ\n", QStringLiteral("/home/u/readings.txt"));
+        const ReadingDictionary dict = ReadingDictionary::parse("駅\tエキ\n" + line + "\n前\tマエ\n",
+                                                                QStringLiteral("/home/u/readings.txt"));
         QCOMPARE(dict.size(), 2);
         QCOMPARE(dict.problems().size(), 1);
         QVERIFY2(dict.problems().first().startsWith(QStringLiteral("/home/u/readings.txt:2: ")),
@@ -46,8 +46,8 @@ class TestReadingDictionary : public QObject {
     }
 
     void boundedFile() {
-        const ReadingDictionary huge =
-            ReadingDictionary::parse(QByteArray(ReadingDictionary::kMaxFileBytes + 1, '#'), QStringLiteral("r"));
+        const ReadingDictionary huge = ReadingDictionary::parse(
+            QByteArray(ReadingDictionary::kMaxFileBytes + 1, '#'), QStringLiteral("r"));
         QCOMPARE(huge.size(), 0);
         QCOMPARE(huge.problems().size(), 1);
         QCOMPARE(ReadingDictionary::load(QStringLiteral("/nonexistent/readings.txt")).size(), 0);

@@ -165,13 +165,15 @@ class TestReadings : public QObject {
             const QString fixed = QStringLiteral("ツギワ、ヤマダバシデス。ヤマダバシヒガシグチユキデス。");
             writeDictionary(engine, QByteArray());
             QVERIFY(speechReadings({sentence}, options(engine)).first() != fixed);
-            writeDictionary(engine, "# stop names\n山田橋\tヤマダバシ\n山田橋東口\tやまだばしひがしぐち # longer\n"
-                                    "bad line without a tab\n");
+            writeDictionary(engine,
+                            "# stop names\n山田橋\tヤマダバシ\n山田橋東口\tやまだばしひがしぐち # longer\n"
+                            "bad line without a tab\n");
             QStringList problems;
             const QString reading = speechReadings({sentence}, options(engine), &problems).first();
             QCOMPARE(reading, fixed);
             QCOMPARE(problems.size(), 1);
-            QVERIFY2(problems.first().endsWith(QStringLiteral("-readings.txt:4: 表記とよみを一つのタブで区切ってください")),
+            QVERIFY2(problems.first().endsWith(
+                         QStringLiteral("-readings.txt:4: 表記とよみを一つのタブで区切ってください")),
                      qPrintable(problems.first()));
         }
     }

@@ -79,21 +79,29 @@ class TestSpeech : public QObject {
         }
     }
 
-    // The sample route's announcements with the shipped voice, as the engine makes them phrase by phrase
+    // The sample route's announcements as the engine makes them, phrase by phrase, with each synthesiser
     // (left in the build folder to listen to): each phrase is speech, not silence, of a plausible length.
-    void jtalkSpeaksTheAnnouncements() {
-        const QString voice = speech::OpenJTalkSynth::bundledVoice();
-        QVERIFY(!voice.isEmpty());
-        speech::OpenJTalkSynth synth(voice);
+    void bothEnginesSpeakTheAnnouncements_data() {
+        QTest::addColumn<QString>("engine");
+        QTest::newRow("Open JTalk") << QStringLiteral("jtalk");
+        QTest::newRow("eSpeak NG") << QStringLiteral("espeak");
+    }
+    void bothEnginesSpeakTheAnnouncements() {
+        QFETCH(QString, engine);
+        std::unique_ptr<speech::SpeechSynth> synth;
+        if (engine == QStringLiteral("jtalk"))
+            synth = std::make_unique<speech::OpenJTalkSynth>(speech::OpenJTalkSynth::bundledVoice());
+        else
+            synth = std::make_unique<speech::EspeakSynth>();
         const std::atomic<bool> never{false};
         speech::SpeechPcm all;
-        int n = 0;
         for (const QString& text : announcements()) {
-            for (const QString& phrase : JapaneseSpeech::phrases(text)) {
+            for (const QString& phrase : JapaneseSpeech::phrases(speech::prepareText(text))) {
                 QString reading;
-                const speech::SpeechPcm pcm = speech::trimSilence(synth.render(phrase, 100, never, &reading));
+                const speech::SpeechPcm pcm =
+                    speech::trimSilence(synth->render(phrase, 100, never, &reading));
                 QVERIFY2(!pcm.empty(), qPrintable(phrase));
-                const double perMora = pcm.seconds() / std::max<qsizetype>(1, reading.size());
+                const double perMora = pcm.seconds() / double(std::max<qsizetype>(1, reading.size()));
                 QVERIFY2(perMora > 0.04 && perMora < 0.4,
                          qPrintable(
                              QStringLiteral("%1: %2 s for %3").arg(phrase).arg(pcm.seconds()).arg(reading)));
@@ -101,9 +109,8 @@ class TestSpeech : public QObject {
                 all.sampleRate = pcm.sampleRate;
                 all.samples.insert(all.samples.end(), pcm.samples.begin(), pcm.samples.end());
             }
-            ++n;
         }
-        QFile out(QStringLiteral(FB_BINARY_DIR "/announcements-jtalk.wav"));
+        QFile out(QStringLiteral(FB_BINARY_DIR "/announcements-%1.wav").arg(engine));
         QVERIFY(out.open(QIODevice::WriteOnly));
         out.write(speech::toWav(all));
     }
