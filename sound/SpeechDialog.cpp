@@ -55,7 +55,7 @@ SpeechDialog::SpeechDialog(const SpeechSettings& settings, const QString& inUse,
 
     m_voiceFile = new QLineEdit(settings.voiceFile, this);
     m_voiceFile->setObjectName(QStringLiteral("voiceFile"));
-    m_voiceFile->setPlaceholderText(QStringLiteral("（標準のフォルダーから探す）"));
+    m_voiceFile->setPlaceholderText(QStringLiteral("（同梱の声 tohoku-f01）"));
     auto* browse = new QPushButton(QStringLiteral("参照..."), this);
     connect(browse, &QPushButton::clicked, this, &SpeechDialog::chooseVoiceFile);
 

@@ -103,6 +103,11 @@ class PhraseWorker {
         std::lock_guard lock(m_mutex);
         cancelLocked();
     }
+    // Phrases made by a synthesiser that is no longer in use (another voice) are never played again.
+    void clearCache() {
+        std::lock_guard lock(m_mutex);
+        m_cache.clear();
+    }
 
     // Called on the worker with the reading of a text that has been made whole.
     std::function<void(unsigned audioId, QString text, QString reading)> onReading;
@@ -237,7 +242,10 @@ void JapaneseSpeech::applySettings(const SpeechSettings& settings, bool save) {
     m_settings = settings;
     if (changedSynth || !m_synth) {
         // Keep the voice we have when the new choice has none to offer.
-        if (auto synth = chooseSynth(m_settings)) m_synth = std::move(synth);
+        if (auto synth = chooseSynth(m_settings)) {
+            m_synth = std::move(synth);
+            if (m_worker) m_worker->clearCache();
+        }
     }
     if (save) m_settings.save(m_settingsFile);
 }
@@ -348,7 +356,7 @@ void JapaneseSpeech::ShowAdjustment(QWidget* owner, const QString& title) {
     });
     connect(&dialog, &SpeechDialog::stopRequested, this, &JapaneseSpeech::Stop);
     auto showReadings = [this, &dialog] {
-        QString state = QStringLiteral("%1 語").arg(m_readings->size());
+        QString state = QStringLiteral("辞書に %1 語").arg(m_readings->size());
         if (!m_readings->problems().isEmpty())
             state += QStringLiteral("（読めない行 %1：%2）")
                          .arg(m_readings->problems().size())

@@ -30,7 +30,7 @@ void mdlM_Tape::InitTape() {
     m_speechReady = m_engine != nullptr;
     if (m_engine)
         m_engine->SetSpeakingHandler([this](const QString& text, const QString& reading) {
-            QString tip = QStringLiteral("放送中：%1").arg(text);
+            QString tip = QStringLiteral("放送：%1").arg(text);
             if (!reading.isEmpty()) tip += QStringLiteral("\nよみ：%1").arg(reading);
             call(m_host.setGroupToolTip, tip);
         });

@@ -305,6 +305,8 @@ class TestSpeech : public QObject {
         // Accepted: the new speed is in force and saved.
         whenModal([](QDialog* d) {
             QCOMPARE(d->windowTitle(), QStringLiteral("音声の調節"));
+            QVERIFY(d->findChild<QPushButton*>(QStringLiteral("editReadings")));
+            d->grab().save(QStringLiteral(FB_BINARY_DIR "/speech-dialog.png")); // to look at
             d->findChild<QSlider*>(QStringLiteral("speed"))->setValue(150);
             d->findChild<QSlider*>(QStringLiteral("volume"))->setValue(60);
             d->findChild<QPushButton*>(QStringLiteral("try"))->click();

@@ -162,9 +162,9 @@ class TestTape : public QObject {
         tape.InitTape();
         QVERIFY(tape.LoadTape(folder(), QStringLiteral("123")));
         tape.pressNext();
-        QCOMPARE(p.toolTip, QStringLiteral("放送中：一\nよみ：ヨミ"));
+        QCOMPARE(p.toolTip, QStringLiteral("放送：一\nよみ：ヨミ"));
         tape.pressNext();
-        QCOMPARE(p.toolTip, QStringLiteral("放送中：二\nよみ：ヨミ"));
+        QCOMPARE(p.toolTip, QStringLiteral("放送：二\nよみ：ヨミ"));
     }
 
     void backwardToTheStart() {
