@@ -112,6 +112,11 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // The same timer with nothing to do, for as long as the announcements take below: what the machine's
+    // own load costs the thread.
+    StallMeter idle;
+    QElapsedTimer spent;
+    spent.start();
     StallMeter stall;
     std::vector<double> clicks;
     qint64 longestClick = 0;
@@ -132,6 +137,10 @@ int main(int argc, char** argv) {
         waitUntil([&] { return speech->IsSpeaking() == 0; }, 2500);
     }
     stall.stop();
+    const qint64 announcementsMs = spent.elapsed();
+    idle.start();
+    waitUntil([] { return false; }, int(std::min<qint64>(announcementsMs, 20000)));
+    idle.stop();
 
     // The same without the next entry made beforehand: a fresh engine for each text.
     std::vector<double> cold;
@@ -156,5 +165,9 @@ int main(int argc, char** argv) {
     std::printf("longest stall of the user-interface thread: %.1f ms (limit 16 ms); the longest click "
                 "handler %.1f ms\n",
                 double(stall.longest) / 1e6, double(longestClick) / 1e6);
+    const double idleSeconds = double(std::min<qint64>(announcementsMs, 20000)) / 1e3;
+    std::printf("  the same timer idle for %.0f s (baseline): %.1f ms (%.2f x baseline)\n", idleSeconds,
+                double(idle.longest) / 1e6,
+                idle.longest > 0 ? double(stall.longest) / double(idle.longest) : 0.0);
     return click <= 150 && double(stall.longest) / 1e6 <= 16 ? 0 : 1;
 }

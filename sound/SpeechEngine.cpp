@@ -64,7 +64,7 @@ class PhraseWorker {
         QStringList phrases;
         int speed = 100;
         std::shared_ptr<SpeechSynth> synth;
-        bool prepareOnly = false; // make the first phrase for the cache, play nothing
+        bool prepareOnly = false; // make the phrases for the cache, play nothing
         QString text;             // the whole text, for its reading
     };
 
@@ -135,10 +135,12 @@ class PhraseWorker {
                 m_jobs.pop_front();
                 cancelled = m_cancelled;
             }
-            if (job.prepareOnly)
-                makePhrase(job, job.phrases.value(0), *cancelled, nullptr);
-            else
+            if (!job.prepareOnly) {
                 speakJob(job, *cancelled);
+                continue;
+            }
+            for (const QString& phrase : job.phrases)
+                if (!cancelled->load()) makePhrase(job, phrase, *cancelled, nullptr);
         }
     }
 
@@ -321,7 +323,8 @@ void JapaneseSpeech::Speak(const QString& text) {
 void JapaneseSpeech::Prepare(const QString& text) {
     if (!m_synth || text.trimmed().isEmpty()) return;
     speech::PhraseWorker::Job job;
-    job.phrases = phrases(prepared(text)).mid(0, 1);
+    // The first two: the second is then ready before the first has been heard, even when it is short.
+    job.phrases = phrases(prepared(text)).mid(0, 2);
     job.speed = m_settings.speed;
     job.synth = m_synth;
     job.prepareOnly = true;

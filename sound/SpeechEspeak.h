@@ -1,7 +1,8 @@
 #pragma once
-// eSpeak NG's Japanese voice, fed with kana: the announcement's reading comes from MeCab (numbers turned
-// into their readings first), since the voice reads kana but not kanji. libespeak-ng keeps its state in
-// globals, so every call into it, and the MeCab reader with it, runs on one worker thread of the process.
+// eSpeak NG's Japanese voice, fed with kana: the announcement's reading comes from MeCab, numbers read
+// with their counters (SpeechReading.h), since the voice reads kana but not kanji. libespeak-ng keeps its
+// state in globals, so every call into it, and the MeCab reader with it, runs on one worker thread of the
+// process.
 
 #include "sound/SpeechSynth.h"
 

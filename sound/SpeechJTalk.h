@@ -1,6 +1,7 @@
 #pragma once
-// Open JTalk: a natural Japanese voice when an HTS voice file is set up. The program runs
-// open_jtalk with an argument list (never through a shell); the text goes to it in a file.
+// Open JTalk: the natural Japanese voice, with the HTS voice shipped with the program unless another is
+// set up. The program runs open_jtalk once per phrase with an argument list (never through a shell); the
+// text goes to it in a file, the audio and the text analysis come back in files.
 
 #include "sound/SpeechReading.h"
 #include "sound/SpeechSynth.h"
