@@ -1,9 +1,11 @@
 #include "app/Application.h"
 
+#include "app/consolekeys.h"
 #include "app/frmCtl.h"
 #include "app/panelwidgets.h"
 #include "board/Form1.h"
 #include "board/SeirikenNumSet.h"
+#include "companion/messagebox.h"
 #include "companion/platform.h"
 #include "options/frmOption.h"
 #include "options/mdlIniIo.h"
@@ -12,6 +14,7 @@
 #include "sound/mdlSndAPI.h"
 #include "strip/ChimeiCtl_B.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -45,6 +48,22 @@ Application::Application(Outputs outputs, QObject* parent)
     link.window = m_panel.get();
     m_ini = std::make_unique<mdlIniIo>(*m_board, *m_options, std::move(link));
     wireSound(std::move(outputs));
+    // Keys reach the console's buttons from either window, ahead of whatever control has the focus.
+    m_keys = std::make_unique<ConsoleKeys>(m_panel.get(), m_board.get());
+    qApp->installEventFilter(m_keys.get());
+}
+
+void Application::loadKeys() {
+    LoadedKeyMap loaded = loadKeyMap(m_keyMapFile);
+    m_keys->setMap(std::move(loaded.map));
+    if (loaded.problems.isEmpty()) return;
+    // Told once, all lines together; the lines are skipped and everything else works.
+    QStringList lines;
+    for (const KeyMapProblem& p : loaded.problems)
+        lines << (p.line > 0 ? QStringLiteral("%1 行目: %2").arg(p.line).arg(p.text) : p.text);
+    MsgBox(m_panel.get(), {QStringLiteral("キー割り当てファイル「%1」の次の行は使いません。\r\n%2")
+                               .arg(loaded.file, lines.join(QStringLiteral("\r\n"))),
+                           kAppTitle, MsgIcon::Exclamation, MsgButtons::Ok, MsgResult::Ok});
 }
 
 void Application::wireSound(Outputs outputs) {
@@ -100,6 +119,7 @@ void Application::wireSound(Outputs outputs) {
 }
 
 Application::~Application() {
+    m_keys.reset();
     // The tape and the sound refer to the panel and the options, the panel to the board and the
     // options, the options to the board.
     m_tape.reset();
@@ -126,6 +146,7 @@ void Application::start() {
     m_board->update();
     m_ini->LoadIni();
     m_board->show();
+    loadKeys();
 }
 
 void Application::placeWindows() {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+class ConsoleKeys;
 class Form1;
 class SpeechEngine;
 class mdlM_Tape;
@@ -40,6 +41,11 @@ class Application : public QObject {
     void quit();
     bool hasEnded() const { return m_ended; }
 
+    // The console's key map for this run: a file named on the command line, or "" for the user's own
+    // key file in the configuration folder. Read at the end of start-up.
+    void setKeyMapFile(const QString& path) { m_keyMapFile = path; }
+    ConsoleKeys* keys() const { return m_keys.get(); }
+
     // How the event loop is left (QCoreApplication::exit by default).
     void setExitHandler(std::function<void()> exit) { m_exit = std::move(exit); }
 
@@ -54,6 +60,7 @@ class Application : public QObject {
   private:
     void placeWindows();
     void wireSound(Outputs outputs);
+    void loadKeys();
 
     DataIo m_fares;
     std::unique_ptr<Form1> m_board;
@@ -62,6 +69,8 @@ class Application : public QObject {
     std::unique_ptr<mdlIniIo> m_ini;
     std::unique_ptr<mdlSndAPI> m_sound;
     std::unique_ptr<mdlM_Tape> m_tape;
+    std::unique_ptr<ConsoleKeys> m_keys;
+    QString m_keyMapFile;
     std::function<void()> m_exit;
     bool m_ended = false;
 };

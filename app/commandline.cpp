@@ -36,6 +36,11 @@ const std::vector<OptionSpec>& optionSpecs() {
          QStringLiteral("FILE"),
          QStringLiteral("放送用データ（*tp.csv）の一行ごとのよみを表示して終了します。"),
          QStringLiteral("Print the reading of each entry of an announcement file (*tp.csv), and exit.")},
+        {{QStringLiteral("keys")},
+         QStringLiteral("ファイル"),
+         QStringLiteral("FILE"),
+         QStringLiteral("集中操作盤のキー割り当てをこのファイルから読みます（ファイルは書き換えません）。"),
+         QStringLiteral("Read the console's key map from FILE (the file is never written).")},
     };
     return specs;
 }
@@ -109,6 +114,7 @@ CommandLine parseCommandLine(const QStringList& arguments, bool japanese) {
             japanese ? QStringLiteral("余分な引数です: %1").arg(parser.positionalArguments().first())
                      : QStringLiteral("unexpected argument: %1").arg(parser.positionalArguments().first()));
 
+    result.keyMapFile = parser.value(QStringLiteral("keys"));
     if (parser.isSet(QStringLiteral("help"))) {
         result.action = CommandLine::Action::ShowHelp;
         result.text = helpText(program, japanese);

@@ -19,7 +19,10 @@ struct CommandLine {
 
     Action action = Action::Run;
     QString text;
-    QString value; // the option's argument
+    QString value; // --reading TEXT: the text; --reading-file FILE: the file
+
+    // --keys FILE: the console's key map for this run, read from FILE instead of the user's key file.
+    QString keyMapFile;
 };
 
 // `arguments` as main() receives them, the program's own path first. `japanese` chooses the language of

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QSysInfo>
 #include <QtEndian>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -134,8 +135,9 @@ const StopRow& DataIo::row(int r) const {
 }
 
 void DataIo::ClearFareTable() {
-    for (StopRow& row : FareTable)
-        clearRow(row);
+    for (int r = 0; r < m_rowsInUse; ++r)
+        clearRow(FareTable[size_t(r)]);
+    m_rowsInUse = 0;
 }
 
 namespace {
@@ -170,6 +172,7 @@ int toInt16(const QVariant& value, int16_t* out) {
 int DataIo::SetFareItem(int row, int column, const QVariant& value) {
     if (row < 1 || row > kFareRows || column < 1 || column > kFareColumns) return rterr::kIndexOutOfRange;
     StopRow& target = FareTable[size_t(row - 1)];
+    m_rowsInUse = std::max(m_rowsInUse, row);
     if (column == 1) {
         target.Chimei = value.toString();
         return rterr::kNone;
@@ -242,7 +245,10 @@ bool DataIo::LoadFareFile(QWidget* owner, const QString& path, int startSection)
         if (pos < 0) break;
         ++filled;
     }
-    for (int r = filled; r < kFareRows; ++r)
+    // A record cut short may have left part of itself in the row after the last whole one.
+    const int written = std::max(m_rowsInUse, std::min(filled + 1, kFareRows));
+    for (int r = filled; r < written; ++r)
         clearRow(FareTable[size_t(r)]);
+    m_rowsInUse = filled;
     return true;
 }

@@ -113,6 +113,11 @@ class DataIo {
     bool LoadFareFile(QWidget* owner, const QString& folder, const QString& routeFile, int startSection) {
         return LoadFareFile(owner, fareFilePath(folder, routeFile), startSection);
     }
+
+  private:
+    // Rows 1..m_rowsInUse may hold something; every row after them is empty, so a new route empties only
+    // what the one before it filled.
+    int m_rowsInUse = 0;
 };
 
 // The program's own texts of the fare data messages.

@@ -230,6 +230,7 @@ frmCtl::frmCtl(QWidget* parent) : QWidget(parent), m_ui(new Ui) {
     buildRightSide();
     buildPreviewArea();
     connectHandlers();
+    takeFocusInFrontFrame();
 }
 
 frmCtl::~frmCtl() {
@@ -573,6 +574,36 @@ void frmCtl::setRouteEntryMode(int16_t mode) {
     m_routeEntryMode = mode;
     // Sending a frame behind brings the other one to the front.
     m_ui->Frame1[size_t(mode)]->stackUnder(m_ui->Frame1[size_t(1 - mode)]);
+    takeFocusInFrontFrame();
+}
+
+namespace {
+const char* const kOwnFocusPolicy = "fbOwnFocusPolicy";
+
+// A frame behind the other takes no keyboard focus, so no key reaches a list or key that is hidden.
+void setTakesFocus(QWidget* frame, bool takes) {
+    for (QWidget* w : frame->findChildren<QWidget*>()) {
+        // A widget whose focus goes to another (a list's viewport) passes its policy on to that one.
+        if (w->focusProxy()) continue;
+        if (!w->property(kOwnFocusPolicy).isValid()) w->setProperty(kOwnFocusPolicy, int(w->focusPolicy()));
+        w->setFocusPolicy(takes ? Qt::FocusPolicy(w->property(kOwnFocusPolicy).toInt()) : Qt::NoFocus);
+    }
+}
+} // namespace
+
+void frmCtl::takeFocusInFrontFrame() {
+    QWidget* front = m_ui->Frame1[size_t(1 - m_routeEntryMode)];
+    QWidget* behind = m_ui->Frame1[size_t(m_routeEntryMode)];
+    setTakesFocus(behind, false);
+    setTakesFocus(front, true);
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || !behind->isAncestorOf(focus)) return;
+    for (QWidget* w : front->findChildren<QWidget*>())
+        if (w->focusPolicy() != Qt::NoFocus && w->isEnabled()) {
+            w->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    front->setFocus(Qt::OtherFocusReason);
 }
 
 // --- scroll settings ---

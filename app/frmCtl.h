@@ -161,6 +161,7 @@ class frmCtl : public QWidget {
     void stepTo(int16_t stop);
     void playSteppingSound(int16_t stop);
     void setRouteEntryMode(int16_t mode);
+    void takeFocusInFrontFrame();
     void buildPreviewArea();
     void placeCompanyList();
     void drawSeiriken(int16_t n);

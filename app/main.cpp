@@ -82,6 +82,7 @@ int main(int argc, char** argv) {
     if (toolkit.load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&toolkit);
     Application program;
+    program.setKeyMapFile(command.keyMapFile);
     program.start();
     return QApplication::exec();
 }

@@ -307,6 +307,12 @@ void ChimeiCtl_B::beginPause(qint64 from) {
 }
 
 void ChimeiCtl_B::armTimer(qint64 delayMs) {
+    // Nobody sees a hidden strip move (the board of this model keeps its strip hidden), so a hidden
+    // strip's scroll does not wake the program; it takes up its pass again when it is shown.
+    if (!isVisible()) {
+        m_timer.stop();
+        return;
+    }
     m_timer.start(int(std::clamp<qint64>(delayMs, 0, std::numeric_limits<int>::max())));
 }
 
@@ -348,4 +354,14 @@ void ChimeiCtl_B::advanceScroll() {
         armTimer(kFrameMs);
         return;
     }
+}
+
+void ChimeiCtl_B::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_phase != Phase::Idle) advanceScroll();
+}
+
+void ChimeiCtl_B::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    m_timer.stop();
 }

@@ -113,6 +113,10 @@ class ChimeiCtl_B : public QWidget {
     // A stored property changed; `key` is its stored name ("BackColor", "Speed", ...).
     void propertyChanged(const QString& key);
 
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
   private:
     enum class Phase { Idle, Pausing, Moving };
 

@@ -265,9 +265,10 @@ class StopNameTest : public QObject {
     }
 
     // Quitting while a long name scrolls: the name goes, the scroll ends at once with the canvas back at
-    // the top, and nothing moves afterwards.
+    // the top, and nothing moves afterwards. The strip is shown for this: a hidden one does not move.
     void quitWhileALongNameScrolls() {
         Program p;
+        p.strip()->show();
         p.panel()->HScroll1(0)->setValue(2000);
         p.setRoute("40", "2");
         ChimeiCtl_B* strip = p.strip();

@@ -1,0 +1,46 @@
+#pragma once
+// Keys that do what the console's buttons do, whichever of the program's two windows is active: each key
+// of the map clicks its button, so the same handler runs with the same sounds, and a key for a button
+// that is disabled does nothing. Keys typed while a dialog or message box is in front stay that
+// dialog's; a key pressed during a blocking pause waits, as a click does.
+
+#include "app/keymap.h"
+
+#include <QObject>
+#include <QPointer>
+
+class QAbstractButton;
+class QWidget;
+class frmCtl;
+
+class ConsoleKeys : public QObject {
+    Q_OBJECT
+  public:
+    ConsoleKeys(frmCtl* panel, QWidget* board, QObject* parent = nullptr);
+
+    // The map in force; each console button's tool tip names its keys.
+    void setMap(KeyMap map);
+    const KeyMap& map() const { return m_map; }
+
+    // Does what the action's button does when it is clicked now; false when that button would take no
+    // click (disabled, or behind the other entry frame).
+    bool trigger(ConsoleKey action);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    bool keypadInFront() const;
+    bool press(QAbstractButton* button);
+    bool listDigit(int digit);
+    void moveListCursor(bool route);
+    void showKeysInToolTips();
+
+    frmCtl* m_panel;
+    QPointer<QWidget> m_board;
+    KeyMap m_map;
+    // With the digit lists in front, where the next digit goes: a route list (0..4) or a section list
+    // (0..2). Digits typed before 系統 or 区間 go to the section, as on the keypad.
+    bool m_listRoute = false;
+    int m_listIndex = 0;
+};
