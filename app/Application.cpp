@@ -79,6 +79,7 @@ void Application::wireSound(Outputs outputs) {
     TapeHost host;
     host.setGroupEnabled = [panel](bool on) { panel->setTapeGroupEnabled(on); };
     host.setGroupCaption = [panel](const QString& caption) { panel->setTapeGroupCaption(caption); };
+    host.setGroupToolTip = [panel](const QString& tip) { panel->grpM_Tape()->setToolTip(tip); };
     host.setButtonsEnabled = [panel](bool on) { panel->setTapeButtonsEnabled(on); };
     // An announcement that moves the fares steps exactly as the step buttons do, sound and all.
     host.dataForward = [this, panel] {
