@@ -5,3 +5,8 @@ target_compile_definitions(install_tree PRIVATE FB_APP_ID="${FB_APP_ID}" FB_INST
                            FB_CMAKE_COMMAND="${CMAKE_COMMAND}" FB_CPACK_COMMAND="${CMAKE_CPACK_COMMAND}"
                            FB_VERSION="${PROJECT_VERSION}")
 add_dependencies(install_tree fareboard hy3tool fareboard_icon)
+# A sanitizer build links the sanitizers' run-time into the programs, which no installed package carries:
+# the installed tree is checked in the ordinary build only.
+if(FB_SANITIZE)
+  set_tests_properties(install_tree PROPERTIES DISABLED TRUE)
+endif()
