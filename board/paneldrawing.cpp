@@ -1,6 +1,7 @@
 #include "board/paneldrawing.h"
 
 #include "board/panelgeometry.h"
+#include "companion/colorref.h"
 #include "companion/platform.h"
 #include "digit/M_Degit.h"
 #include "digit/segmentglyphs.h"

@@ -3,6 +3,7 @@
 #include "board/Form1.h"
 #include "board/paneldrawing.h"
 #include "board/panelgeometry.h"
+#include "companion/colorref.h"
 #include "companion/platform.h"
 #include "digit/M_Degit.h"
 
