@@ -1,5 +1,6 @@
 #include "board/Form1.h"
 
+#include "board/paneldrawing.h"
 #include "board/panelgeometry.h"
 #include "companion/platform.h"
 #include "companion/propertybag.h"
@@ -11,11 +12,6 @@
 #include <QPainter>
 #include <QRegion>
 #include <QWindow>
-
-// The panel picture is a resource of this static library; it must be registered by hand.
-static void initBoardResources() {
-    Q_INIT_RESOURCE(board);
-}
 
 namespace {
 
@@ -68,13 +64,11 @@ QRegion roundedRegion(const QSize& size) {
 } // namespace
 
 Form1::Form1(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
-    initBoardResources();
     setFixedSize(twipsToPixels(panel::kBoardSizeTwips.width()),
                  twipsToPixels(panel::kBoardSizeTwips.height()));
     setAttribute(Qt::WA_OpaquePaintEvent);
 
-    const QPixmap builtIn(QStringLiteral(":/board/panel.png"));
-    m_builtIn.fill(builtIn);
+    drawBuiltInPictures();
     m_picture = m_builtIn[0];
 
     // Labels first: the cells lie over the labels' lowest pixels, as they did on the original board.
@@ -156,6 +150,10 @@ M_Degit* Form1::TimeDegit(int index) const {
     return index >= 0 && index < int(m_clock.size()) ? m_clock[index] : nullptr;
 }
 
+void Form1::drawBuiltInPictures() {
+    m_builtIn.fill(QPixmap::fromImage(panel::drawBuiltInPanel(1.0, devicePixelRatioF())));
+}
+
 const QPixmap& Form1::imgRes(int index) const {
     static const QPixmap none;
     return index >= 0 && index < int(m_builtIn.size()) ? m_builtIn[index] : none;
@@ -226,6 +224,12 @@ void Form1::closeEvent(QCloseEvent* event) {
 }
 
 void Form1::paintEvent(QPaintEvent*) {
+    // Moved to a screen of another pixel ratio: the built-in picture is drawn again for it.
+    if (m_builtIn[0].devicePixelRatio() != devicePixelRatioF()) {
+        const bool showingBuiltIn = m_picture.cacheKey() == m_builtIn[0].cacheKey();
+        drawBuiltInPictures();
+        if (showingBuiltIn) m_picture = m_builtIn[0];
+    }
     QPainter p(this);
     p.fillRect(rect(), palette().color(QPalette::Button));
     p.drawPixmap(0, 0, m_picture);

@@ -44,7 +44,7 @@ class Form1 : public QWidget {
     // The stop-name strip. Nothing on this board shows it, yet it receives and draws every stop name.
     ChimeiCtl_B* ChimeiCtl() const { return m_chimei; }
     // Built-in panel pictures for the backlight modes OFF, ON1 and ON2 (this board has one picture for
-    // all three). An index outside 0..2 gives a null picture.
+    // all three), drawn for the board's screen pixel ratio. An index outside 0..2 gives a null picture.
     const QPixmap& imgRes(int index) const;
 
     // The board's background picture: drawn at the top-left corner, unscaled; a larger picture is cut
@@ -88,6 +88,7 @@ class Form1 : public QWidget {
     void createCells();
     void createClock();
     void createStrip();
+    void drawBuiltInPictures();
     void spreadDegitSettings(int index);
 
     std::array<QLabel*, kCellCount + 1> m_labels{};
