@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QStyleOptionButton>
 #include <QStylePainter>
+#include <cmath>
 
 namespace {
 // The caption's line sits half a text line below the frame's top edge.
@@ -100,11 +101,41 @@ void CaptionButton::paintEvent(QPaintEvent*) {
     QRect textRect =
         style()->subElementRect(QStyle::SE_PushButtonContents, &option, this).adjusted(-2, 0, 2, 0);
     if (isDown() || isChecked()) textRect.translate(1, 1);
-    // A disabled caption is greyed; on a pressed face, whose grey is that of greyed text, it is darker.
-    QColor pen = palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText);
-    if (!isEnabled() && (isDown() || isChecked())) pen = QColor(96, 96, 96);
+    QColor pen = palette().color(QPalette::Active, QPalette::ButtonText);
+    if (!isEnabled()) {
+        // The style draws a pressed face a little darker.
+        const QColor face = palette().color(QPalette::Button);
+        pen = disabledCaptionColor(isDown() || isChecked() ? face.darker(112) : face);
+    }
     p.setPen(pen);
     p.drawText(textRect, Qt::AlignCenter, wrapCaption(caption, p.fontMetrics(), textRect.width()));
+}
+
+namespace {
+double linear(double channel) {
+    return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+}
+double luminance(const QColor& c) {
+    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+}
+double contrast(const QColor& a, const QColor& b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+} // namespace
+
+QColor CaptionButton::disabledCaptionColor(const QColor& face) {
+    // The face's own colour in a deep shade: plainly not the black of a live caption, and still dark
+    // enough to read on the bright yellow and green faces as well as on grey. Toolkit grey text would
+    // all but vanish on them.
+    constexpr double kWanted = 4.5; // well above 3:1: thin strokes lose some of it to anti-aliasing
+    QColor shade = face;
+    for (int percent = 60; percent >= 0; percent -= 2) {
+        shade = QColor::fromRgbF(float(face.redF() * percent / 100), float(face.greenF() * percent / 100),
+                                 float(face.blueF() * percent / 100));
+        if (contrast(shade, face) >= kWanted) break;
+    }
+    return shade;
 }
 
 namespace {

@@ -47,6 +47,8 @@ class CaptionButton : public QPushButton {
     void setTextColor(const QColor& text);
     // The caption as drawn in `width` pixels: one line, or two broken where a Japanese caption breaks.
     static QString wrapCaption(const QString& caption, const QFontMetrics& fm, int width);
+    // The caption's colour on `face` while the button is disabled.
+    static QColor disabledCaptionColor(const QColor& face);
 
   protected:
     void paintEvent(QPaintEvent* event) override;

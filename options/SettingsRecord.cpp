@@ -61,7 +61,8 @@ class Reader {
 };
 
 // One field list for both directions, so writing and reading can never disagree on the layout.
-template <typename IO, typename R> void fields(IO& io, R& r) {
+// Blocks 1 to 5, the options up to the sound page.
+template <typename IO, typename R> void fieldsThroughSound(IO& io, R& r) {
     io.text(r.folders.fareFolder);
     io.text(r.folders.announcementFolder);
 
@@ -121,7 +122,10 @@ template <typename IO, typename R> void fields(IO& io, R& r) {
     io.text(s.chimeSound);
     for (auto& f : s.chimeSoundByFlag)
         io.text(f);
+}
 
+// Blocks 6 to 9.
+template <typename IO, typename R> void fieldsAfterSound(IO& io, R& r) {
     auto& v = r.preview;
     io.i16(v.inUse);
     io.text(v.plugin);
@@ -173,7 +177,8 @@ QString decodeSettingsText(const QByteArray& bytes) {
 
 QByteArray encodeSettings(const SettingsRecord& record) {
     Writer w;
-    fields(w, record);
+    fieldsThroughSound(w, record);
+    fieldsAfterSound(w, record);
     w.i16(60);
     cells(w, record);
     return w.bytes();
@@ -181,9 +186,16 @@ QByteArray encodeSettings(const SettingsRecord& record) {
 
 bool decodeSettings(const QByteArray& bytes, SettingsRecord& record) {
     Reader r(bytes);
-    fields(r, record);
+    fieldsThroughSound(r, record);
+    fieldsAfterSound(r, record);
     int16_t cellCount = 0; // always 60 entries follow, whatever the file says
     r.i16(cellCount);
     cells(r, record);
     return r.complete();
+}
+
+QByteArray encodeSettingsThroughSound(const SettingsRecord& record) {
+    Writer w;
+    fieldsThroughSound(w, record);
+    return w.bytes();
 }

@@ -120,6 +120,10 @@ struct SettingsRecord {
 // Blocks 1 to 11 as the file holds them (block 10 is the number 60).
 QByteArray encodeSettings(const SettingsRecord& record);
 
+// Blocks 1 to 5 only, the options up to the sound page: a file that a reader fills up from the live
+// values, as it does any file that ends early.
+QByteArray encodeSettingsThroughSound(const SettingsRecord& record);
+
 // Reads the blocks from `bytes` over `record`. A file cut short leaves the fields it no longer holds as
 // they were in `record` (the caller passes the live values), and nothing is read beyond the end.
 // Returns false when the file ended before the last field.

@@ -38,6 +38,14 @@ void writeLe32(QByteArray& out, uint32_t v) {
     out.append(b, 4);
 }
 
+// Whether a WAV header can describe `pcm`: its byte rate and sizes are 32-bit, its frame size 16-bit.
+bool headerHolds(const SpeechPcm& pcm) {
+    if (pcm.sampleRate <= 0 || pcm.channels <= 0) return false;
+    const uint64_t frameBytes = uint64_t(pcm.channels) * sizeof(int16_t);
+    return frameBytes <= UINT16_MAX && uint64_t(pcm.sampleRate) * frameBytes <= UINT32_MAX &&
+           uint64_t(pcm.samples.size()) * sizeof(int16_t) <= UINT32_MAX - 36;
+}
+
 } // namespace
 
 double SpeechPcm::rms() const {
@@ -49,9 +57,10 @@ double SpeechPcm::rms() const {
 }
 
 QByteArray toWav(const SpeechPcm& pcm) {
+    if (!headerHolds(pcm)) return {};
     const uint32_t dataBytes = uint32_t(pcm.samples.size() * sizeof(int16_t));
     QByteArray out;
-    out.reserve(int(44 + dataBytes));
+    out.reserve(44 + qsizetype(dataBytes));
     out.append("RIFF", 4);
     writeLe32(out, 36 + dataBytes);
     out.append("WAVEfmt ", 8);
@@ -59,7 +68,7 @@ QByteArray toWav(const SpeechPcm& pcm) {
     writeLe16(out, 1); // PCM
     writeLe16(out, uint16_t(pcm.channels));
     writeLe32(out, uint32_t(pcm.sampleRate));
-    writeLe32(out, uint32_t(pcm.sampleRate * pcm.channels * 2));
+    writeLe32(out, uint32_t(pcm.sampleRate) * uint32_t(pcm.channels) * 2);
     writeLe16(out, uint16_t(pcm.channels * 2));
     writeLe16(out, 16);
     out.append("data", 4);
@@ -89,7 +98,8 @@ SpeechPcm fromWav(const QByteArray& wav) {
             pcm.samples.resize(size_t(available / 2));
             for (size_t i = 0; i < pcm.samples.size(); ++i)
                 pcm.samples[i] = qFromLittleEndian<int16_t>(wav.constData() + body + qsizetype(i) * 2);
-            return pcm.empty() ? SpeechPcm{} : pcm;
+            // A format no header could hold (tens of thousands of channels) is no speech.
+            return pcm.empty() || !headerHolds(pcm) ? SpeechPcm{} : pcm;
         }
         pos = body + size + (size & 1);
     }

@@ -24,7 +24,8 @@ struct SpeechPcm {
     double rms() const;
 };
 
-// A canonical 44-byte-header WAV file of `pcm`.
+// A canonical 44-byte-header WAV file of `pcm`; empty when no WAV header can describe it (no rate or no
+// channels, a byte rate or size past 32 bits).
 QByteArray toWav(const SpeechPcm& pcm);
 // The samples of a 16-bit PCM WAV file; empty when the bytes are not one.
 SpeechPcm fromWav(const QByteArray& wav);

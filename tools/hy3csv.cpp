@@ -2,6 +2,7 @@
 
 #include "companion/cp932.h"
 
+#include <QCoreApplication>
 #include <QStringDecoder>
 #include <QtEndian>
 #include <algorithm>
@@ -10,6 +11,11 @@
 namespace hy3 {
 
 namespace {
+
+// Every message is translated (Japanese under a Japanese locale) in hy3tool's one context.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(hy3tool)
+};
 
 constexpr int kMaxNameBytes = 32767;
 constexpr int kStopsFields = 2 + kDataColumns; // name, ticket number, Data(1)..Data(150)
@@ -58,7 +64,7 @@ bool parseInt16(const QString& field, int16_t* out) {
 }
 
 QString notANumber(int line, int column, const QString& what, const QString& field) {
-    return QStringLiteral("line %1, column %2 (%3): \"%4\" is not a whole number from -32768 to 32767")
+    return Text::tr("line %1, column %2 (%3): \"%4\" is not a whole number from -32768 to 32767")
         .arg(line)
         .arg(column)
         .arg(what, field);
@@ -84,14 +90,14 @@ QString asStored(const QString& name) {
 QString checkName(const QString& name, int line) {
     const QString bad = unencodable(name);
     if (!bad.isEmpty())
-        return QStringLiteral("line %1: the name \"%2\" holds \"%3\" (U+%4), which Shift-JIS cannot hold")
+        return Text::tr("line %1: the name \"%2\" holds \"%3\" (U+%4), which Shift-JIS cannot hold")
             .arg(line)
             .arg(name, bad)
             .arg(uint(bad.at(0).isHighSurrogate() ? QChar::surrogateToUcs4(bad.at(0), bad.at(1))
                                                   : bad.at(0).unicode()),
                  4, 16, QChar(u'0'));
     if (cp932::encode(name).size() > kMaxNameBytes)
-        return QStringLiteral("line %1: the name is longer than %2 bytes").arg(line).arg(kMaxNameBytes);
+        return Text::tr("line %1: the name is longer than %2 bytes").arg(line).arg(kMaxNameBytes);
     return QString();
 }
 
@@ -109,7 +115,7 @@ bool readRows(const QByteArray& csv, std::vector<CsvRow>* rows, QString* error) 
 void warnShortRoute(const std::vector<StopRow>& rows, QStringList* warnings) {
     if (rows.size() == 1)
         warnings->append(
-            QStringLiteral("a route of one stop cannot be started: a trip starts at any stop but the last"));
+            Text::tr("a route of one stop cannot be started: a trip starts at any stop but the last"));
 }
 
 void putInt16(QByteArray& b, int v) {
@@ -135,13 +141,13 @@ QByteArray encodeText(const QString& text, CsvEncoding encoding) {
 CsvText decodeCsvBytes(const QByteArray& bytes) {
     CsvText t;
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-        t.error = QStringLiteral("the file is UTF-16 text; save it as CSV in UTF-8 or Shift-JIS");
+        t.error = Text::tr("the file is UTF-16 text; save it as CSV in UTF-8 or Shift-JIS");
         return t;
     }
     if (bytes.startsWith(kUtf8Bom)) {
         t.encoding = CsvEncoding::Utf8Bom;
         if (!strictUtf8(bytes.mid(kUtf8Bom.size()), &t.text))
-            t.error = QStringLiteral("line %1: the file starts as UTF-8 but is not valid UTF-8")
+            t.error = Text::tr("line %1: the file starts as UTF-8 but is not valid UTF-8")
                           .arg(lineOf(t.text, t.text.indexOf(QChar(0xFFFD))));
         return t;
     }
@@ -153,8 +159,7 @@ CsvText decodeCsvBytes(const QByteArray& bytes) {
     t.text = cp932::decode(bytes);
     const qsizetype bad = t.text.indexOf(QChar(0xFFFD));
     if (bad >= 0)
-        t.error =
-            QStringLiteral("line %1: the file is neither UTF-8 nor Shift-JIS text").arg(lineOf(t.text, bad));
+        t.error = Text::tr("line %1: the file is neither UTF-8 nor Shift-JIS text").arg(lineOf(t.text, bad));
     return t;
 }
 
@@ -203,7 +208,7 @@ bool parseCsv(const QString& text, std::vector<CsvRow>* rows, QString* error) {
         }
         if (afterQuote) {
             if (c == u' ' || c == u'\t') continue;
-            *error = QStringLiteral("line %1: text after the closing quote of a field").arg(line);
+            *error = Text::tr("line %1: text after the closing quote of a field").arg(line);
             return false;
         }
         if (c == u'"' && cur.trimmed().isEmpty()) {
@@ -216,7 +221,7 @@ bool parseCsv(const QString& text, std::vector<CsvRow>* rows, QString* error) {
         cur += c;
     }
     if (inQuotes) {
-        *error = QStringLiteral("line %1: a quote opened here is never closed").arg(quoteLine);
+        *error = Text::tr("line %1: a quote opened here is never closed").arg(quoteLine);
         return false;
     }
     if (!cur.isEmpty() || !fields.isEmpty() || afterQuote) {
@@ -259,14 +264,13 @@ Stops stopsFromCsv(const QByteArray& csv) {
         const CsvRow& r = rows[i];
         if (allEmpty(r.fields))
             return fail(
-                QStringLiteral("line %1: an empty row between stops; every stop needs its row").arg(r.line));
+                Text::tr("line %1: an empty row between stops; every stop needs its row").arg(r.line));
         if (r.fields.size() > kStopsFields)
-            return fail(
-                QStringLiteral("line %1: %2 fields; a stop has at most %3 (name, ticket number, %4 values)")
-                    .arg(r.line)
-                    .arg(r.fields.size())
-                    .arg(kStopsFields)
-                    .arg(kDataColumns));
+            return fail(Text::tr("line %1: %2 fields; a stop has at most %3 (name, ticket number, %4 values)")
+                            .arg(r.line)
+                            .arg(r.fields.size())
+                            .arg(kStopsFields)
+                            .arg(kDataColumns));
         StopRow row;
         row.Chimei = r.fields[0];
         if (const QString e = checkName(row.Chimei, r.line); !e.isEmpty()) return fail(e);
@@ -275,9 +279,9 @@ Stops stopsFromCsv(const QByteArray& csv) {
             const QString& f = r.fields[c];
             int16_t v = 0;
             if (!f.trimmed().isEmpty() && !parseInt16(f, &v))
-                return fail(notANumber(
-                    r.line, int(c + 1),
-                    c == 1 ? QStringLiteral("ticket number") : QStringLiteral("Data(%1)").arg(c - 1), f));
+                return fail(notANumber(r.line, int(c + 1),
+                                       c == 1 ? Text::tr("ticket number") : Text::tr("Data(%1)").arg(c - 1),
+                                       f));
             if (c == 1)
                 row.SeiriNum = v;
             else
@@ -285,9 +289,9 @@ Stops stopsFromCsv(const QByteArray& csv) {
         }
         s.rows.push_back(std::move(row));
     }
-    if (s.rows.empty()) return fail(QStringLiteral("the file holds no stops"));
+    if (s.rows.empty()) return fail(Text::tr("the file holds no stops"));
     if (s.rows.size() > size_t(kFareRows))
-        return fail(QStringLiteral("%1 stops; a route has at most %2").arg(s.rows.size()).arg(kFareRows));
+        return fail(Text::tr("%1 stops; a route has at most %2").arg(s.rows.size()).arg(kFareRows));
     warnShortRoute(s.rows, &s.warnings);
     return s;
 }
@@ -297,26 +301,26 @@ Stops stopsFromTriangle(const QByteArray& csv) {
     std::vector<CsvRow> rows;
     if (!readRows(csv, &rows, &s.error)) return s;
     if (rows.empty()) {
-        s.error = QStringLiteral("the file holds no stops");
+        s.error = Text::tr("the file holds no stops");
         return s;
     }
     if (rows.size() > size_t(kMaxTriangleStops)) {
-        s.error =
-            QStringLiteral("%1 stops; a fare table has at most %2, one data column for each earlier ticket")
-                .arg(rows.size())
-                .arg(kMaxTriangleStops);
+        s.error = Text::tr("%1 stops; a fare table has at most %2, one data column for each earlier ticket")
+                      .arg(rows.size())
+                      .arg(kMaxTriangleStops);
         return s;
     }
     for (size_t i = 0; i < rows.size(); ++i) {
         const CsvRow& r = rows[i];
         const int stop = int(i) + 1;
         if (r.fields.size() != stop || r.fields.back().trimmed().isEmpty()) {
-            s.error =
-                QStringLiteral("line %1: stop %2 needs %3 fares and then its name; the row has %4 fields")
-                    .arg(r.line)
-                    .arg(stop)
-                    .arg(stop - 1)
-                    .arg(allEmpty(r.fields) ? 0 : r.fields.size());
+            const qsizetype fields = allEmpty(r.fields) ? 0 : r.fields.size();
+            const QString needs = stop == 2 ? Text::tr("line %1: stop %2 needs 1 fare and then its name")
+                                            : Text::tr("line %1: stop %2 needs %3 fares and then its name");
+            const QString has =
+                fields == 1 ? Text::tr("; the row has 1 field") : Text::tr("; the row has %1 fields");
+            s.error = (stop == 2 ? needs.arg(r.line).arg(stop) : needs.arg(r.line).arg(stop).arg(stop - 1)) +
+                      (fields == 1 ? has : has.arg(fields));
             s.rows.clear();
             return s;
         }
@@ -335,13 +339,12 @@ Stops stopsFromTriangle(const QByteArray& csv) {
             const QString& f = r.fields[t - 1];
             int16_t v = 0;
             if (!parseInt16(f, &v)) {
-                s.error =
-                    f.trimmed().isEmpty()
-                        ? QStringLiteral("line %1, column %2: the fare from stop %2 to stop %3 is missing")
-                              .arg(r.line)
-                              .arg(t)
-                              .arg(stop)
-                        : notANumber(r.line, t, QStringLiteral("fare from stop %1").arg(t), f);
+                s.error = f.trimmed().isEmpty()
+                              ? Text::tr("line %1, column %2: the fare from stop %2 to stop %3 is missing")
+                                    .arg(r.line)
+                                    .arg(t)
+                                    .arg(stop)
+                              : notANumber(r.line, t, Text::tr("fare from stop %1").arg(t), f);
                 s.rows.clear();
                 return s;
             }
@@ -356,11 +359,11 @@ Stops stopsFromTriangle(const QByteArray& csv) {
 Bytes fareFileFromStops(const std::vector<StopRow>& stops) {
     Bytes b;
     if (stops.empty()) {
-        b.error = QStringLiteral("no stops to write");
+        b.error = Text::tr("no stops to write");
         return b;
     }
     if (stops.size() > size_t(kFareRows)) {
-        b.error = QStringLiteral("%1 stops; a route has at most %2").arg(stops.size()).arg(kFareRows);
+        b.error = Text::tr("%1 stops; a route has at most %2").arg(stops.size()).arg(kFareRows);
         return b;
     }
     QByteArray out;
@@ -370,7 +373,7 @@ Bytes fareFileFromStops(const std::vector<StopRow>& stops) {
         bool lossless = true;
         const QByteArray name = cp932::encode(row.Chimei, &lossless);
         if (!lossless || name.size() > kMaxNameBytes) {
-            b.error = QStringLiteral("stop %1: the name \"%2\" cannot be written in Shift-JIS")
+            b.error = Text::tr("stop %1: the name \"%2\" cannot be written in Shift-JIS")
                           .arg(e + 1)
                           .arg(row.Chimei);
             return b;
@@ -410,7 +413,7 @@ Bytes csvFromFareFile(const QByteArray& hy3, CsvEncoding encoding) {
     Bytes b;
     const FareFileResult r = readFareFile(hy3);
     if (r.code != FareFileCode::Ok) {
-        b.error = r.message + QStringLiteral(" (see what the program makes of it with: hy3tool check)");
+        b.error = r.message + Text::tr(" (see what the program makes of it with: hy3tool check)");
         return b;
     }
     // Every name must come back as the same bytes, or a later import would write a different file.
@@ -419,18 +422,21 @@ Bytes csvFromFareFile(const QByteArray& hy3, CsvEncoding encoding) {
         const qsizetype len = qFromLittleEndian<quint16>(hy3.constData() + pos);
         const QByteArray raw = hy3.mid(pos + 2, len);
         if (cp932::encode(r.records[e].Chimei) != raw) {
-            b.error = QStringLiteral(
-                          "stop %1: the name bytes %2 are not Shift-JIS text that converts back unchanged")
-                          .arg(e + 1)
-                          .arg(QString::fromLatin1(raw.toHex(' ')));
+            b.error =
+                Text::tr("stop %1: the name bytes %2 are not Shift-JIS text that converts back unchanged")
+                    .arg(e + 1)
+                    .arg(QString::fromLatin1(raw.toHex(' ')));
             return b;
         }
         pos += len + kRecordFixedBytes;
     }
     if (r.bytesUsed < hy3.size())
-        b.warnings << QStringLiteral(
-                          "%1 bytes after the last record are not part of the fare data and are left out")
-                          .arg(hy3.size() - r.bytesUsed);
+        b.warnings << (hy3.size() - r.bytesUsed == 1
+                           ? Text::tr(
+                                 "1 byte after the last record is not part of the fare data and is left out")
+                           : Text::tr("%1 bytes after the last record are not part of the fare data and are "
+                                      "left out")
+                                 .arg(hy3.size() - r.bytesUsed));
     b.bytes = csvFromStops(r.records, encoding);
     return b;
 }
@@ -439,33 +445,36 @@ QString checkFareFile(const QByteArray& hy3, bool* problems) {
     const FareFileResult r = readFareFile(hy3);
     QString out;
     const auto line = [&out](const QString& s) { out += s + u'\n'; };
-    line(QStringLiteral("size: %1 bytes").arg(hy3.size()));
-    line(QStringLiteral("record count: %1").arg(r.count));
+    line(hy3.size() == 1 ? Text::tr("size: 1 byte") : Text::tr("size: %1 bytes").arg(hy3.size()));
+    line(Text::tr("record count: %1").arg(r.count));
     bool bad = true;
     switch (r.code) {
     case FareFileCode::NoRecords:
-        line(
-            QStringLiteral("refused: no records; the program reports that the route has no data registered"));
+        line(Text::tr("refused: no records; the program reports that the route has no data registered"));
         break;
     case FareFileCode::NegativeCount:
-        line(QStringLiteral(
-            "refused: the count is negative; the program reports every start section as too high"));
+        line(Text::tr("refused: the count is negative; the program reports every start section as too high"));
         break;
     case FareFileCode::TooManyRecords:
-        line(QStringLiteral("refused: more than %1 records; the program reports an index out of range")
+        line(Text::tr("refused: more than %1 records; the program reports an index out of range")
                  .arg(kFareRows));
         if (r.missing() > 0)
-            line(QStringLiteral("short: the file ends after %1 of its %2 records")
+            line(Text::tr("short: the file ends after %1 of its %2 records")
                      .arg(r.records.size())
                      .arg(r.count));
         break;
     case FareFileCode::ShortFile:
-        line(QStringLiteral(
-                 "short: the file ends after %1 of its %2 records; the program reads stops %3 to %2 as "
-                 "empty names and zeros")
-                 .arg(r.records.size())
-                 .arg(r.count)
-                 .arg(r.records.size() + 1));
+        if (r.missing() == 1)
+            line(Text::tr("short: the file ends after %1 of its %2 records; the program reads stop %2 as an "
+                          "empty name and zeros")
+                     .arg(r.records.size())
+                     .arg(r.count));
+        else
+            line(Text::tr("short: the file ends after %1 of its %2 records; the program reads stops %3 to %2 "
+                          "as empty names and zeros")
+                     .arg(r.records.size())
+                     .arg(r.count)
+                     .arg(r.records.size() + 1));
         break;
     case FareFileCode::Ok:
         bad = false;
@@ -474,20 +483,22 @@ QString checkFareFile(const QByteArray& hy3, bool* problems) {
     const bool loads = r.count >= 1 && r.count <= kFareRows;
     if (loads) {
         if (r.count >= 2)
-            line(QStringLiteral("start sections accepted: 1 to %1").arg(r.count - 1));
+            line(Text::tr("start sections accepted: 1 to %1").arg(r.count - 1));
         else
-            line(QStringLiteral("start sections accepted: none (a trip starts at any stop but the last)"));
+            line(Text::tr("start sections accepted: none (a trip starts at any stop but the last)"));
         if (r.count < 2) bad = true;
     }
     if (r.bytesUsed < hy3.size() && r.missing() == 0)
-        line(QStringLiteral("note: %1 bytes after the last record are not read")
-                 .arg(hy3.size() - r.bytesUsed));
+        line(hy3.size() - r.bytesUsed == 1 ? Text::tr("note: 1 byte after the last record is not read")
+                                           : Text::tr("note: %1 bytes after the last record are not read")
+                                                 .arg(hy3.size() - r.bytesUsed));
     for (int e : r.nameIssues)
-        line(QStringLiteral("name of stop %1: not valid Shift-JIS; the program shows \uFFFD in its place")
-                 .arg(e));
+        line(Text::tr("name of stop %1: not valid Shift-JIS; the program shows %2 in its place")
+                 .arg(e)
+                 .arg(QChar(0xFFFD)));
     if (!r.nameIssues.empty()) bad = true;
     if (!r.records.empty()) {
-        line(QStringLiteral("stops (number, ticket number, name):"));
+        line(Text::tr("stops (number, ticket number, name):"));
         for (size_t e = 0; e < r.records.size(); ++e)
             line(QStringLiteral("%1  %2  %3")
                      .arg(e + 1, 3)

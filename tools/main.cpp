@@ -4,6 +4,7 @@
 //   hy3tool import-triangle TRIANGLE.csv OUT.hy3
 //   hy3tool export [--encoding utf8|utf8-bom|sjis] IN.hy3 OUT.csv
 //   hy3tool check  IN.hy3
+//   hy3tool --help | --version
 //
 // Exit status: 0 done (check: the program reads the file as it is meant), 1 the input is unsuitable,
 // 2 wrong usage or a file that cannot be read or written. An output file is either written whole or
@@ -15,10 +16,16 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QLocale>
 #include <QStringList>
+#include <QTranslator>
 #include <cstdio>
 
 namespace {
+
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(hy3tool)
+};
 
 constexpr int kDone = 0;
 constexpr int kBadInput = 1;
@@ -27,17 +34,24 @@ constexpr int kUsageOrIo = 2;
 // Inputs are small (a full fare data file is a few hundred kilobytes); anything far larger is not one.
 constexpr qint64 kMaxInputBytes = 64 * 1024 * 1024;
 
-const char* const kUsage =
-    "usage:\n"
-    "  hy3tool import STOPS.csv OUT.hy3\n"
-    "      one row per stop: name, ticket number, Data(1) .. Data(150); a heading row is allowed\n"
-    "  hy3tool import-triangle TRIANGLE.csv OUT.hy3\n"
-    "      row r: the fares from stops 1 .. r-1 to stop r, then the name of stop r\n"
-    "  hy3tool export [--encoding utf8|utf8-bom|sjis] IN.hy3 OUT.csv\n"
-    "      the stops form of a fare data file (UTF-8 unless told otherwise)\n"
-    "  hy3tool check IN.hy3\n"
-    "      what the fare board makes of a fare data file\n"
-    "CSV files are read as UTF-8 (with or without a byte order mark) or Shift-JIS, whichever they are.\n";
+// Each command's lines of the usage are translated on their own, so a command added later shows in
+// English until its translation is written, while the rest stays translated.
+QString usageText() {
+    return Text::tr("usage:\n") +
+           Text::tr("  hy3tool import STOPS.csv OUT.hy3\n"
+                    "      one row per stop: name, ticket number, Data(1) .. Data(150); a heading row is "
+                    "allowed\n") +
+           Text::tr("  hy3tool import-triangle TRIANGLE.csv OUT.hy3\n"
+                    "      row r: the fares from stops 1 .. r-1 to stop r, then the name of stop r\n") +
+           Text::tr("  hy3tool export [--encoding utf8|utf8-bom|sjis] IN.hy3 OUT.csv\n"
+                    "      the stops form of a fare data file (UTF-8 unless told otherwise)\n") +
+           Text::tr("  hy3tool check IN.hy3\n"
+                    "      what the fare board makes of a fare data file\n") +
+           Text::tr("  hy3tool --help | --version\n"
+                    "      this usage, or the version\n") +
+           Text::tr("CSV files are read as UTF-8 (with or without a byte order mark) or Shift-JIS, whichever "
+                    "they are.\n");
+}
 
 void printOut(const QString& s) {
     std::fputs(s.toLocal8Bit().constData(), stdout);
@@ -48,39 +62,39 @@ void printErr(const QString& s) {
 
 int usage(const QString& problem = QString()) {
     if (!problem.isEmpty()) printErr(QStringLiteral("hy3tool: %1\n").arg(problem));
-    std::fputs(kUsage, stderr);
+    printErr(usageText());
     return kUsageOrIo;
 }
 
 QString failureText(int code) {
     switch (code) {
     case rterr::kFileNotFound:
-        return QStringLiteral("no such file");
+        return Text::tr("no such file");
     case rterr::kPathNotFound:
-        return QStringLiteral("no such folder");
+        return Text::tr("no such folder");
     case rterr::kDiskFull:
-        return QStringLiteral("the disk is full");
+        return Text::tr("the disk is full");
     case rterr::kPermissionDenied:
-        return QStringLiteral("not allowed to write there (read-only file, folder or file system)");
+        return Text::tr("not allowed to write there (read-only file, folder or file system)");
     case rterr::kDeviceIo:
-        return QStringLiteral("input/output error");
+        return Text::tr("input/output error");
     default:
-        return QStringLiteral("not a regular file");
+        return Text::tr("not a regular file");
     }
 }
 
 // Only regular files: a pipe or a device named as the input is refused rather than waited on.
 bool readInput(const QString& path, QByteArray* bytes) {
     if (QFileInfo(path).isDir()) {
-        printErr(QStringLiteral("hy3tool: %1: is a folder, not a file\n").arg(path));
+        printErr(Text::tr("hy3tool: %1: is a folder, not a file\n").arg(path));
         return false;
     }
     if (const int code = safefile::readBounded(path, kMaxInputBytes + 1, bytes)) {
-        printErr(QStringLiteral("hy3tool: %1: cannot be read: %2\n").arg(path, failureText(code)));
+        printErr(Text::tr("hy3tool: %1: cannot be read: %2\n").arg(path, failureText(code)));
         return false;
     }
     if (bytes->size() > kMaxInputBytes) {
-        printErr(QStringLiteral("hy3tool: %1: far too large for fare data\n").arg(path));
+        printErr(Text::tr("hy3tool: %1: far too large for fare data\n").arg(path));
         return false;
     }
     return true;
@@ -89,7 +103,7 @@ bool readInput(const QString& path, QByteArray* bytes) {
 // Every byte on the disk before the new file replaces the old one; on failure the old file stays.
 bool writeOutput(const QString& path, const QByteArray& bytes) {
     if (const int code = safefile::writeWhole(path, bytes)) {
-        printErr(QStringLiteral("hy3tool: %1: cannot be written: %2\n").arg(path, failureText(code)));
+        printErr(Text::tr("hy3tool: %1: cannot be written: %2\n").arg(path, failureText(code)));
         return false;
     }
     return true;
@@ -97,12 +111,11 @@ bool writeOutput(const QString& path, const QByteArray& bytes) {
 
 void printWarnings(const QString& input, const QStringList& warnings) {
     for (const QString& w : warnings)
-        printErr(QStringLiteral("hy3tool: %1: warning: %2\n").arg(input, w));
+        printErr(Text::tr("hy3tool: %1: warning: %2\n").arg(input, w));
 }
 
 int runImport(const QStringList& args, bool triangle) {
-    if (args.size() != 2)
-        return usage(QStringLiteral("import needs an input CSV file and an output .hy3 file"));
+    if (args.size() != 2) return usage(Text::tr("import needs an input CSV file and an output .hy3 file"));
     QByteArray csv;
     if (!readInput(args[0], &csv)) return kUsageOrIo;
     const hy3::Stops stops = triangle ? hy3::stopsFromTriangle(csv) : hy3::stopsFromCsv(csv);
@@ -117,7 +130,8 @@ int runImport(const QStringList& args, bool triangle) {
         return kBadInput;
     }
     if (!writeOutput(args[1], file.bytes)) return kUsageOrIo;
-    printOut(QStringLiteral("%1: %2 stops\n").arg(args[1]).arg(stops.rows.size()));
+    printOut(stops.rows.size() == 1 ? Text::tr("%1: 1 stop\n").arg(args[1])
+                                    : Text::tr("%1: %2 stops\n").arg(args[1]).arg(stops.rows.size()));
     return kDone;
 }
 
@@ -130,7 +144,7 @@ int runExport(QStringList args) {
             name = args.takeFirst().section(u'=', 1);
         } else {
             args.removeFirst();
-            if (args.isEmpty()) return usage(QStringLiteral("--encoding needs utf8, utf8-bom or sjis"));
+            if (args.isEmpty()) return usage(Text::tr("--encoding needs utf8, utf8-bom or sjis"));
             name = args.takeFirst();
         }
         if (name == QLatin1String("utf8"))
@@ -141,10 +155,9 @@ int runExport(QStringList args) {
                  name.compare(QLatin1String("shift-jis"), Qt::CaseInsensitive) == 0)
             encoding = hy3::CsvEncoding::ShiftJis;
         else
-            return usage(QStringLiteral("unknown encoding \"%1\" (utf8, utf8-bom or sjis)").arg(name));
+            return usage(Text::tr("unknown encoding \"%1\" (utf8, utf8-bom or sjis)").arg(name));
     }
-    if (args.size() != 2)
-        return usage(QStringLiteral("export needs an input .hy3 file and an output CSV file"));
+    if (args.size() != 2) return usage(Text::tr("export needs an input .hy3 file and an output CSV file"));
     QByteArray hy3;
     if (!readInput(args[0], &hy3)) return kUsageOrIo;
     const hy3::Bytes csv = hy3::csvFromFareFile(hy3, encoding);
@@ -157,7 +170,7 @@ int runExport(QStringList args) {
 }
 
 int runCheck(const QStringList& args) {
-    if (args.size() != 1) return usage(QStringLiteral("check needs one .hy3 file"));
+    if (args.size() != 1) return usage(Text::tr("check needs one .hy3 file"));
     QByteArray hy3;
     if (!readInput(args[0], &hy3)) return kUsageOrIo;
     bool problems = false;
@@ -166,21 +179,42 @@ int runCheck(const QStringList& args) {
     return problems ? kBadInput : kDone;
 }
 
+// The messages in the user's language: Japanese under a Japanese locale, else the English they are
+// written in. The translation sits beside the program in the build tree and under the data folder once
+// installed.
+void loadTranslation(QTranslator* translator) {
+    if (QLocale::system().language() != QLocale::Japanese) return;
+    const QString bin = QCoreApplication::applicationDirPath();
+    for (const QString& dir : {bin, bin + QStringLiteral("/" FB_TRANSLATIONS_FROM_BIN)}) {
+        if (translator->load(QStringLiteral("hy3tool_ja"), dir)) {
+            QCoreApplication::installTranslator(translator);
+            return;
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    QTranslator translator;
+    loadTranslation(&translator);
     QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty()) return usage();
     const QString command = args.takeFirst();
     if (command == QLatin1String("-h") || command == QLatin1String("--help") ||
         command == QLatin1String("help")) {
-        std::fputs(kUsage, stdout);
+        printOut(usageText());
+        return kDone;
+    }
+    if (command == QLatin1String("-v") || command == QLatin1String("--version")) {
+        printOut(QStringLiteral("hy3tool %1\n").arg(QStringLiteral(FB_VERSION)));
         return kDone;
     }
     if (command == QLatin1String("import")) return runImport(args, false);
     if (command == QLatin1String("import-triangle")) return runImport(args, true);
     if (command == QLatin1String("export")) return runExport(args);
     if (command == QLatin1String("check")) return runCheck(args);
-    return usage(QStringLiteral("unknown command \"%1\"").arg(command));
+    if (command.startsWith(u'-')) return usage(Text::tr("unknown option \"%1\"").arg(command));
+    return usage(Text::tr("unknown command \"%1\"").arg(command));
 }

@@ -7,6 +7,13 @@
 
 class TestCp932 : public QObject {
     Q_OBJECT
+
+    static QByteArray bytesOf(int code) {
+        QByteArray bytes;
+        if (code > 0xFF) bytes.append(char(code >> 8));
+        return bytes.append(char(code & 0xFF));
+    }
+
   private slots:
     void roundTrip_data() {
         QTest::addColumn<QString>("text");
@@ -28,6 +35,54 @@ class TestCp932 : public QObject {
         QCOMPARE(cp932::encode(text, &lossless), bytes);
         QVERIFY(lossless);
         QCOMPARE(cp932::decode(bytes), text);
+    }
+
+    // The characters the code page holds twice (NEC's row 13 beside JIS X 0208, NEC's selection of IBM's
+    // extensions beside IBM's own) are written with the code Windows writes.
+    void codesHeldTwiceWriteTheOtherCode_data() {
+        QTest::addColumn<int>("read");
+        QTest::addColumn<int>("written");
+        QTest::newRow("NEC ≒ as JIS") << 0x8790 << 0x81E0;
+        QTest::newRow("NEC ∵ as JIS") << 0x879A << 0x81E6;
+        QTest::newRow("IBM ∵ as JIS") << 0xFA5B << 0x81E6;
+        QTest::newRow("NEC-selected ¬ as JIS") << 0xEEF9 << 0x81CA;
+        QTest::newRow("IBM ¬ as JIS") << 0xFA54 << 0x81CA;
+        QTest::newRow("NEC-selected ⅰ as IBM") << 0xEEEF << 0xFA40;
+        QTest::newRow("NEC-selected ＂ as IBM") << 0xEEFC << 0xFA57;
+        QTest::newRow("NEC-selected 纊 as IBM") << 0xED40 << 0xFA5C;
+        QTest::newRow("IBM Ⅰ as NEC") << 0xFA4A << 0x8754;
+        QTest::newRow("IBM ㈱ as NEC") << 0xFA58 << 0x878A;
+        QTest::newRow("IBM № as NEC") << 0xFA59 << 0x8782;
+    }
+    void codesHeldTwiceWriteTheOtherCode() {
+        QFETCH(int, read);
+        QFETCH(int, written);
+        QCOMPARE(cp932::encode(cp932::decode(bytesOf(read))), bytesOf(written));
+        QCOMPARE(cp932::decode(bytesOf(written)), cp932::decode(bytesOf(read)));
+    }
+
+    // Every other code that reads as a character writes back as itself: of the whole code page, only
+    // the 398 second codes of the characters held twice are written otherwise, always as a code that
+    // reads as the same character.
+    void everyOtherCodeWritesBackAsItself() {
+        int rewritten = 0;
+        for (int code = 0; code <= 0xFFFF; ++code) {
+            if (code > 0xFF ? !cp932::isLeadByte(uchar(code >> 8)) : cp932::isLeadByte(uchar(code))) continue;
+            const QString text = cp932::decode(bytesOf(code));
+            if (text.size() != 1 || text[0] == QChar(0xFFFD)) continue;
+            bool lossless = false;
+            const QByteArray back = cp932::encode(text, &lossless);
+            QVERIFY(lossless);
+            QCOMPARE(cp932::decode(back), text);
+            if (back == bytesOf(code)) continue;
+            ++rewritten;
+            const bool necRow13 = (code >= 0x8790 && code <= 0x8792) || (code >= 0x8795 && code <= 0x8797) ||
+                                  (code >= 0x879A && code <= 0x879C);
+            const bool necSelected = code >= 0xED40 && code <= 0xEEFC;
+            const bool ibm = (code >= 0xFA4A && code <= 0xFA54) || (code >= 0xFA58 && code <= 0xFA5B);
+            QVERIFY2(necRow13 || necSelected || ibm, qPrintable(QString::number(code, 16)));
+        }
+        QCOMPARE(rewritten, 398);
     }
 
     void unicodeSpellingsOfTheCodePage() {

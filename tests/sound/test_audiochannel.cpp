@@ -9,11 +9,19 @@
 
 using namespace sndtest;
 
+namespace {
+// Never destroyed: a player given up on finishes on a thread of its own after the test, and its sink
+// still calls into this until then, possibly after main has returned.
+ProbeSinks& probeSinks() {
+    static auto* sinks = new ProbeSinks;
+    return *sinks;
+}
+} // namespace
+
 class TestAudioChannel : public QObject {
     Q_OBJECT
 
-    // Outlives the players given up on, which finish on their own threads after release().
-    ProbeSinks sinks;
+    ProbeSinks& sinks = probeSinks();
 
   private slots:
     void inMemoryWavPlaysStopsAtOnceAndReplaysFromTheStart() {

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QtEndian>
 #include <functional>
 
 namespace {
@@ -94,6 +95,42 @@ class TestSpeech : public QObject {
         QFile out(QStringLiteral(FB_BINARY_DIR "/announcement.wav"));
         QVERIFY(out.open(QIODevice::WriteOnly));
         out.write(wav);
+    }
+
+    // Formats no WAV header can describe are neither written nor read: the writer once overflowed the
+    // byte rate of a file with a huge rate and channel count.
+    void wavFormatsTheHeaderCannotHold_data() {
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<bool>("writable");
+        QTest::newRow("stereo 48 kHz") << 48000 << 2 << true;
+        QTest::newRow("byte rate just fits") << int(UINT32_MAX / 4) << 2 << true;
+        QTest::newRow("byte rate past 32 bits") << 1179011410 << 42 << false;
+        QTest::newRow("frame past 16 bits") << 8000 << 40000 << false;
+        QTest::newRow("no rate") << 0 << 1 << false;
+        QTest::newRow("no channels") << 16000 << 0 << false;
+    }
+    void wavFormatsTheHeaderCannotHold() {
+        QFETCH(int, rate);
+        QFETCH(int, channels);
+        QFETCH(bool, writable);
+        speech::SpeechPcm pcm;
+        pcm.sampleRate = rate;
+        pcm.channels = channels;
+        pcm.samples = {1, -2, 3, -4};
+        const QByteArray wav = speech::toWav(pcm);
+        QCOMPARE(!wav.isEmpty(), writable);
+        if (writable) {
+            QCOMPARE(speech::fromWav(wav).samples, pcm.samples);
+            return;
+        }
+        // The same format in a header of its own, as another writer might put it.
+        pcm.sampleRate = 8000;
+        pcm.channels = 1;
+        QByteArray forged = speech::toWav(pcm);
+        qToLittleEndian<uint16_t>(uint16_t(channels), forged.data() + 22);
+        qToLittleEndian<uint32_t>(uint32_t(rate), forged.data() + 24);
+        QVERIFY(speech::fromWav(forged).empty());
     }
 
     void speaksInTheBackgroundAndStopsAtOnce() {

@@ -230,10 +230,10 @@ class TestHy3Csv : public QObject {
     void triangleRefusals_data() {
         QTest::addColumn<QByteArray>("csv");
         QTest::addColumn<QString>("error");
-        QTest::newRow("a fare too few") << QByteArray("A\r\nB\r\n") << "line 2: stop 2 needs 1 fares";
+        QTest::newRow("a fare too few") << QByteArray("A\r\nB\r\n") << "line 2: stop 2 needs 1 fare and";
         QTest::newRow("a fare too many")
-            << QByteArray("A\r\n170,180,B\r\n") << "line 2: stop 2 needs 1 fares";
-        QTest::newRow("missing name") << QByteArray("A\r\n170,\r\n") << "line 2: stop 2 needs 1 fares";
+            << QByteArray("A\r\n170,180,B\r\n") << "line 2: stop 2 needs 1 fare and";
+        QTest::newRow("missing name") << QByteArray("A\r\n170,\r\n") << "line 2: stop 2 needs 1 fare and";
         QTest::newRow("empty fare") << QByteArray("A\r\n170,B\r\n,170,C\r\n") << "line 3, column 1: the fare";
         QTest::newRow("fare not a number")
             << QByteArray("A\r\n1７0,B\r\n") << "line 2, column 1 (fare from stop 1)";
@@ -287,7 +287,8 @@ class TestHy3Csv : public QObject {
                                   << "start sections accepted: none" << true;
         QTest::newRow("short")
             << two.chopped(2)
-            << "short: the file ends after 1 of its 2 records; the program reads stops 2 to 2" << true;
+            << "short: the file ends after 1 of its 2 records; the program reads stop 2 as an empty name"
+            << true;
         QTest::newRow("empty") << QByteArray() << "refused: no records" << true;
         QByteArray negative;
         putInt16(negative, -5);
