@@ -83,6 +83,7 @@ void Application::wireSound(Outputs outputs) {
     TapeHost host;
     host.setGroupEnabled = [panel](bool on) { panel->grpM_Tape()->setEnabled(on); };
     host.setGroupCaption = [panel](const QString& caption) { panel->grpM_Tape()->setCaption(caption); };
+    host.setGroupToolTip = [panel](const QString& tip) { panel->grpM_Tape()->setToolTip(tip); };
     host.setButtonsEnabled = [panel](bool on) {
         for (QPushButton* b :
              {panel->cmdTapeBack(), panel->cmdTapeNext(), panel->cmdTapeStop(), panel->cmdTapeSet()})

@@ -26,6 +26,16 @@ const std::vector<OptionSpec>& optionSpecs() {
          {},
          QStringLiteral("版数を表示して終了します。"),
          QStringLiteral("Show the version and exit.")},
+        {{QStringLiteral("reading")},
+         QStringLiteral("文"),
+         QStringLiteral("TEXT"),
+         QStringLiteral("文を放送するときのよみをカタカナで表示して終了します。"),
+         QStringLiteral("Print, in katakana, how the announcement voice reads TEXT, and exit.")},
+        {{QStringLiteral("reading-file")},
+         QStringLiteral("ファイル"),
+         QStringLiteral("FILE"),
+         QStringLiteral("放送用データ（*tp.csv）の一行ごとのよみを表示して終了します。"),
+         QStringLiteral("Print the reading of each entry of an announcement file (*tp.csv), and exit.")},
         {{QStringLiteral("keys")},
          QStringLiteral("ファイル"),
          QStringLiteral("FILE"),
@@ -111,6 +121,12 @@ CommandLine parseCommandLine(const QStringList& arguments, bool japanese) {
     } else if (parser.isSet(QStringLiteral("version"))) {
         result.action = CommandLine::Action::ShowVersion;
         result.text = QStringLiteral("%1 %2\n").arg(program, programVersion());
+    } else if (parser.isSet(QStringLiteral("reading"))) {
+        result.action = CommandLine::Action::PrintReading;
+        result.value = parser.value(QStringLiteral("reading"));
+    } else if (parser.isSet(QStringLiteral("reading-file"))) {
+        result.action = CommandLine::Action::PrintReadingFile;
+        result.value = parser.value(QStringLiteral("reading-file"));
     }
     return result;
 }

@@ -8,15 +8,18 @@
 
 struct CommandLine {
     enum class Action {
-        Run,         // start the program
-        ShowHelp,    // print `text` on standard output, exit 0
-        ShowVersion, // print `text` on standard output, exit 0
-        Fail,        // print `text` (the problem, then the help) on standard error, exit kUsageExit
+        Run,              // start the program
+        ShowHelp,         // print `text` on standard output, exit 0
+        ShowVersion,      // print `text` on standard output, exit 0
+        Fail,             // print `text` (the problem, then the help) on standard error, exit kUsageExit
+        PrintReading,     // print the spoken reading of `value`, exit 0; no window
+        PrintReadingFile, // print the spoken reading of each entry of the announcement file `value`
     };
     static constexpr int kUsageExit = 2;
 
     Action action = Action::Run;
     QString text;
+    QString value; // --reading TEXT: the text; --reading-file FILE: the file
 
     // --keys FILE: the console's key map for this run, read from FILE instead of the user's key file.
     QString keyMapFile;

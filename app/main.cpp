@@ -4,6 +4,8 @@
 #include "app/frmCtl.h"
 #include "app/paintreport.h"
 #include "board/Form1.h"
+#include "sound/SpeechEngine.h"
+#include "sound/tapefile.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -19,12 +21,54 @@ QStringList argumentList(int argc, char** argv) {
         list << QString::fromLocal8Bit(argv[i]);
     return list;
 }
+
+void print(FILE* to, const QString& text) {
+    std::fputs(text.toLocal8Bit().constData(), to);
+}
+
+// --reading and --reading-file: the readings the announcement voice speaks, without any window.
+int printReadings(int argc, char** argv, const CommandLine& command, bool japanese) {
+    QCoreApplication core(argc, argv);
+    QStringList texts;
+    if (command.action == CommandLine::Action::PrintReadingFile) {
+        const tapefile::TapeFile file = tapefile::readTape(command.value);
+        if (!file.ok()) {
+            print(stderr, QStringLiteral("%1: %2\n").arg(command.value, file.message));
+            return 1;
+        }
+        for (const TapeEntry& entry : file.entries)
+            texts << entry.Text;
+    } else {
+        texts << command.value;
+    }
+    QStringList problems;
+    const QStringList readings = speechReadings(texts, {}, &problems);
+    for (const QString& problem : problems)
+        print(stderr, problem + u'\n');
+    if (readings.join(QString()).isEmpty() && !texts.join(QString()).trimmed().isEmpty()) {
+        print(stderr, japanese ? QStringLiteral("使用できる音声合成がありません\n")
+                               : QStringLiteral("no speech synthesiser is available\n"));
+        return 1;
+    }
+    if (command.action == CommandLine::Action::PrintReading) {
+        print(stdout, readings.value(0) + u'\n');
+        return 0;
+    }
+    // One line per entry of the file: its line number, its text and its reading.
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        print(stdout, QStringLiteral("%1\t%2\t%3\n").arg(i + 1).arg(texts[i], readings.value(i)));
+    return 0;
+}
 } // namespace
 
 int main(int argc, char** argv) {
     // The command line is read before any window exists, so --help and --version need no display.
-    const CommandLine command = parseCommandLine(argumentList(argc, argv), localeIsJapanese());
+    const bool japanese = localeIsJapanese();
+    const CommandLine command = parseCommandLine(argumentList(argc, argv), japanese);
     switch (command.action) {
+    case CommandLine::Action::PrintReading:
+    case CommandLine::Action::PrintReadingFile:
+        return printReadings(argc, argv, command, japanese);
     case CommandLine::Action::ShowHelp:
     case CommandLine::Action::ShowVersion:
         std::fputs(command.text.toLocal8Bit().constData(), stdout);

@@ -7,9 +7,8 @@
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <vector>
-
-class AudioChannel;
 
 namespace speech {
 
@@ -30,6 +29,13 @@ QByteArray toWav(const SpeechPcm& pcm);
 // The samples of a 16-bit PCM WAV file; empty when the bytes are not one.
 SpeechPcm fromWav(const QByteArray& wav);
 
+// Leading and trailing silence of a synthesised phrase cut down to a short pause, so that phrases played
+// one after another sound like one sentence and the first sound comes at once.
+SpeechPcm trimSilence(const SpeechPcm& pcm, int leadMs = 20, int trailMs = 120);
+
+// The voice's own output: one stream per announcement, fed phrase by phrase as the synthesiser finishes
+// each (from any thread), so that the first phrase sounds while the rest is still being made. Stopping
+// is immediate.
 class SpeechAudio : public QObject {
     Q_OBJECT
   public:
@@ -38,16 +44,33 @@ class SpeechAudio : public QObject {
     explicit SpeechAudio(const QString& sink = {}, QObject* parent = nullptr);
     ~SpeechAudio() override;
 
+    // Stops what is playing and opens a new announcement at `volume` percent; returns its number, which
+    // push() and end() name. Returns at once.
+    unsigned begin(int volume);
+    // Queues audio of announcement `id` (any thread); false when that announcement was stopped or
+    // replaced meanwhile.
+    bool push(unsigned id, const SpeechPcm& pcm);
+    // No more audio for announcement `id` (any thread): it ends when what was queued has been heard.
+    void end(unsigned id);
     // Stops what is playing and starts `pcm` at `volume` percent; returns at once.
     bool play(const SpeechPcm& pcm, int volume);
     void stop();
+    // True from the first sound of an announcement until it ends or is stopped.
     bool isPlaying() const;
+    // When the first sound of the latest announcement reached the output, in the steady clock's
+    // nanoseconds since its epoch (std::chrono::steady_clock); 0 until it has.
+    qint64 firstSoundAt() const;
 
   signals:
+    void started();
     void finished();
 
   private:
-    AudioChannel* m_channel;
+    struct Stream;
+    void onStarted(unsigned id);
+    void onEnded(unsigned id);
+
+    std::shared_ptr<Stream> m_stream;
     bool m_playing = false;
 };
 

@@ -47,7 +47,7 @@ SpeechDialog::SpeechDialog(const SpeechSettings& settings, const QString& inUse,
 
     m_backend = new QComboBox(this);
     m_backend->setObjectName(QStringLiteral("backend"));
-    m_backend->addItem(QStringLiteral("自動（音声ファイルがあれば Open JTalk）"),
+    m_backend->addItem(QStringLiteral("自動（Open JTalk、なければ eSpeak NG）"),
                        int(SpeechBackend::Automatic));
     m_backend->addItem(QStringLiteral("Open JTalk"), int(SpeechBackend::OpenJTalk));
     m_backend->addItem(QStringLiteral("eSpeak NG"), int(SpeechBackend::Espeak));
@@ -55,7 +55,7 @@ SpeechDialog::SpeechDialog(const SpeechSettings& settings, const QString& inUse,
 
     m_voiceFile = new QLineEdit(settings.voiceFile, this);
     m_voiceFile->setObjectName(QStringLiteral("voiceFile"));
-    m_voiceFile->setPlaceholderText(QStringLiteral("（標準のフォルダーから探す）"));
+    m_voiceFile->setPlaceholderText(QStringLiteral("（同梱の声 tohoku-f01）"));
     auto* browse = new QPushButton(QStringLiteral("参照..."), this);
     connect(browse, &QPushButton::clicked, this, &SpeechDialog::chooseVoiceFile);
 
@@ -76,6 +76,13 @@ SpeechDialog::SpeechDialog(const SpeechSettings& settings, const QString& inUse,
     stop->setMaximumWidth(stop->fontMetrics().horizontalAdvance(QStringLiteral("■")) * 4);
     connect(stop, &QPushButton::clicked, this, &SpeechDialog::stopRequested);
 
+    auto* editReadings = new QPushButton(QStringLiteral("読み方の辞書を開く..."), this);
+    editReadings->setObjectName(QStringLiteral("editReadings"));
+    connect(editReadings, &QPushButton::clicked, this, &SpeechDialog::editReadingsRequested);
+    m_readings = new QLabel(this);
+    m_readings->setObjectName(QStringLiteral("readingsState"));
+    m_readings->setWordWrap(true);
+
     m_inUse = new QLabel(this);
     m_inUse->setObjectName(QStringLiteral("inUse"));
     setInUse(inUse);
@@ -88,6 +95,7 @@ SpeechDialog::SpeechDialog(const SpeechSettings& settings, const QString& inUse,
     auto* tryRow = row(m_phrase, tryIt, this);
     tryRow->layout()->addWidget(stop);
     form->addRow(QStringLiteral("試しに読む文："), tryRow);
+    form->addRow(QStringLiteral("読み方："), row(m_readings, editReadings, this));
     form->addRow(QString(), m_inUse);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -114,6 +122,10 @@ SpeechSettings SpeechDialog::settings() const {
 void SpeechDialog::setInUse(const QString& name) {
     m_inUse->setText(name.isEmpty() ? QStringLiteral("使用できる音声合成がありません")
                                     : QStringLiteral("使用中の音声合成：%1").arg(name));
+}
+
+void SpeechDialog::setReadingsState(const QString& text) {
+    m_readings->setText(text);
 }
 
 void SpeechDialog::chooseVoiceFile() {

@@ -19,11 +19,15 @@ class SpeechDialog : public QDialog {
 
     SpeechSettings settings() const;
     void setInUse(const QString& name);
+    // What the reading dictionary holds now ("" hides the line).
+    void setReadingsState(const QString& text);
 
   signals:
     // "試聴": speak the test phrase with the adjustments as they stand in the dialog.
     void tryRequested(const SpeechSettings& settings);
     void stopRequested();
+    // "読み方の辞書": open the user's reading dictionary in the desktop's editor.
+    void editReadingsRequested();
 
   private:
     void chooseVoiceFile();
@@ -34,4 +38,5 @@ class SpeechDialog : public QDialog {
     QSlider* m_volume;
     QLineEdit* m_phrase;
     QLabel* m_inUse;
+    QLabel* m_readings;
 };

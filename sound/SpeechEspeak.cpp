@@ -2,8 +2,6 @@
 
 #include "sound/SpeechReading.h"
 
-#include <QCoreApplication>
-#include <QPointer>
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
@@ -69,7 +67,7 @@ class Worker {
         m_rate = rate;
         bool ok = rate > 0 && espeak_SetVoiceByName("ja") == EE_OK;
         if (ok) espeak_SetSynthCallback(onSynth);
-        KanaReader reader;
+        KanaReader reader(preferredDictionary());
         ok = ok && reader.ok();
         m_ready.set_value(ok);
         for (;;) {
@@ -135,12 +133,6 @@ std::pair<QString, SpeechPcm> runNow(const QString& text, int speed, bool readOn
 
 } // namespace
 
-EspeakSynth::EspeakSynth(QObject* parent) : QObject(parent) {}
-
-EspeakSynth::~EspeakSynth() {
-    cancel();
-}
-
 bool EspeakSynth::available() {
     return worker().started();
 }
@@ -159,31 +151,12 @@ SpeechPcm EspeakSynth::synthesizeNow(const QString& text, int speed) {
     return runNow(text, speed, false).second;
 }
 
-void EspeakSynth::synthesize(const QString& text, int speed, std::function<void(SpeechPcm)> done) {
-    cancel();
-    m_cancelled = std::make_shared<std::atomic<bool>>(false);
-    Job job;
-    job.text = text;
-    job.speed = speed;
-    job.cancelled = m_cancelled;
-    // The answer goes back through the event loop of this object's thread; a synthesiser destroyed
-    // meanwhile has cancelled the job, and the pointer check covers the rest.
-    QPointer<EspeakSynth> self(this);
-    auto cancelled = m_cancelled;
-    job.done = [self, cancelled, done = std::move(done)](QString, SpeechPcm pcm) {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, cancelled, done, pcm = std::move(pcm)] {
-                if (self && !cancelled->load()) done(pcm);
-            },
-            Qt::QueuedConnection);
-    };
-    worker().submit(std::move(job));
-}
-
-void EspeakSynth::cancel() {
-    if (m_cancelled) m_cancelled->store(true);
-    m_cancelled.reset();
+SpeechPcm EspeakSynth::render(const QString& text, int speed, const std::atomic<bool>& cancelled,
+                              QString* reading) {
+    if (cancelled.load() || !available()) return {};
+    auto [said, pcm] = runNow(text, speed, false);
+    if (reading) *reading = said;
+    return cancelled.load() ? SpeechPcm{} : pcm;
 }
 
 } // namespace speech

@@ -1,23 +1,31 @@
 #include "sound/SpeechJTalk.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 namespace speech {
 
-OpenJTalkSynth::OpenJTalkSynth(const QString& voiceFile, QObject* parent)
-    : QObject(parent), m_voice(voiceFile) {}
-
-OpenJTalkSynth::~OpenJTalkSynth() {
-    cancel();
+QString OpenJTalkSynth::bundledVoice() {
+    const QString name = QStringLiteral("tohoku-f01/tohoku-f01-neutral.htsvoice");
+    QStringList candidates;
+    if (QCoreApplication::instance())
+        candidates << QCoreApplication::applicationDirPath() + QStringLiteral("/../share/fareboard/voices/") +
+                          name;
+    candidates << QStringLiteral(FB_DATA_DIR "/voices/") + name;
+    for (const QString& path : candidates)
+        if (QFileInfo(path).isFile()) return QFileInfo(path).canonicalFilePath();
+    return {};
 }
 
 QString OpenJTalkSynth::findVoice(const QString& configured) {
     if (!configured.isEmpty() && QFileInfo(configured).isFile()) return configured;
+    if (const QString bundled = bundledVoice(); !bundled.isEmpty()) return bundled;
     QStringList folders;
     for (const QString& data : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
         folders << data + QStringLiteral("/hts-voice") << data + QStringLiteral("/open_jtalk/voices");
@@ -53,60 +61,79 @@ QStringList OpenJTalkSynth::arguments(const QString& voiceFile, int speed, const
             inText};
 }
 
-void OpenJTalkSynth::synthesize(const QString& text, int speed, std::function<void(SpeechPcm)> done) {
-    cancel();
-    const QString exe = program();
-    const QString in = m_dir.filePath(QStringLiteral("in.txt"));
-    const QString out = m_dir.filePath(QStringLiteral("out.wav"));
-    QFile file(in);
-    QFile::remove(out);
-    const bool written = m_dir.isValid() && file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-                         file.write(text.toUtf8() + '\n') >= 0;
-    file.close();
-    auto* process = new QProcess(this);
-    m_process = process;
-    connect(process, &QProcess::finished, this,
-            [this, process, out, done](int code, QProcess::ExitStatus status) {
-                if (m_process != process) return;
-                m_process = nullptr;
-                process->deleteLater();
-                QFile wav(out);
-                SpeechPcm pcm;
-                if (status == QProcess::NormalExit && code == 0 && wav.open(QIODevice::ReadOnly))
-                    pcm = fromWav(wav.readAll());
-                done(pcm);
-            });
-    connect(process, &QProcess::errorOccurred, this, [this, process, done](QProcess::ProcessError error) {
-        if (error != QProcess::FailedToStart || m_process != process) return;
-        m_process = nullptr;
-        process->deleteLater();
-        done({});
-    });
-    if (exe.isEmpty() || !written) {
-        // Still answered from the event loop, as every synthesis is.
-        m_process = nullptr;
-        process->deleteLater();
-        const unsigned serial = m_serial;
-        QMetaObject::invokeMethod(
-            this,
-            [this, serial, done] {
-                if (serial == m_serial) done({});
-            },
-            Qt::QueuedConnection);
-        return;
+QString OpenJTalkSynth::readingFromTrace(const QByteArray& trace) {
+    QString out;
+    bool inAnalysis = false;
+    for (const QByteArray& raw : trace.split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.startsWith(u'[')) {
+            inAnalysis = line == QStringLiteral("[Text analysis result]");
+            continue;
+        }
+        if (!inAnalysis || line.isEmpty()) continue;
+        // 表層形,品詞,細分類1,細分類2,細分類3,活用型,活用形,原形,読み,発音,...
+        const QStringList f = line.split(u',');
+        if (f.size() < 10) continue;
+        out += f[1] == QStringLiteral("記号") ? f[0] : f[9];
     }
-    process->start(exe, arguments(m_voice, speed, out, in));
+    return cleanReading(out);
 }
 
-void OpenJTalkSynth::cancel() {
-    ++m_serial;
-    if (!m_process) return;
-    QProcess* process = m_process;
-    m_process = nullptr;
-    process->disconnect(this);
-    process->kill();
-    process->waitForFinished(1000);
-    process->deleteLater();
+namespace {
+
+// One run of open_jtalk over `text`: its audio, and its trace when `trace` is given. A run that is
+// cancelled is killed at once.
+SpeechPcm runJTalk(const QString& text, const QString& voiceFile, int speed,
+                   const std::atomic<bool>* cancelled, QByteArray* trace) {
+    const QString exe = OpenJTalkSynth::program();
+    QTemporaryDir dir;
+    if (exe.isEmpty() || voiceFile.isEmpty() || !dir.isValid()) return {};
+    const QString in = dir.filePath(QStringLiteral("in.txt"));
+    const QString out = dir.filePath(QStringLiteral("out.wav"));
+    const QString traceFile = dir.filePath(QStringLiteral("trace.txt"));
+    QFile file(in);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8() + '\n') < 0) return {};
+    file.close();
+    QStringList args = OpenJTalkSynth::arguments(voiceFile, speed, out, in);
+    if (trace) {
+        args.insert(args.size() - 1, QStringLiteral("-ot"));
+        args.insert(args.size() - 1, traceFile);
+    }
+    QProcess process;
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start(exe, args);
+    if (!process.waitForStarted(10000)) return {};
+    for (int waited = 0; !process.waitForFinished(5); waited += 5) {
+        if ((cancelled && cancelled->load()) || waited > 60000 || process.state() == QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(1000);
+            return {};
+        }
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) return {};
+    if (trace) {
+        QFile t(traceFile);
+        if (t.open(QIODevice::ReadOnly)) *trace = t.readAll();
+    }
+    QFile wav(out);
+    return wav.open(QIODevice::ReadOnly) ? fromWav(wav.readAll()) : SpeechPcm{};
+}
+
+} // namespace
+
+QString OpenJTalkSynth::readingOf(const QString& text, const QString& voiceFile) {
+    QByteArray trace;
+    runJTalk(text, voiceFile, 100, nullptr, &trace);
+    return readingFromTrace(trace);
+}
+
+SpeechPcm OpenJTalkSynth::render(const QString& text, int speed, const std::atomic<bool>& cancelled,
+                                 QString* reading) {
+    QByteArray trace;
+    SpeechPcm pcm = runJTalk(text, m_voice, speed, &cancelled, reading ? &trace : nullptr);
+    if (reading) *reading = readingFromTrace(trace);
+    return pcm;
 }
 
 } // namespace speech

@@ -1,43 +1,41 @@
 #pragma once
-// Open JTalk: a natural Japanese voice when an HTS voice file is set up. The program runs
-// open_jtalk with an argument list (never through a shell); the text goes to it in a file.
+// Open JTalk: the natural Japanese voice, with the HTS voice shipped with the program unless another is
+// set up. The program runs open_jtalk once per phrase with an argument list (never through a shell); the
+// text goes to it in a file, the audio and the text analysis come back in files.
 
+#include "sound/SpeechReading.h"
 #include "sound/SpeechSynth.h"
 
-#include <QObject>
 #include <QStringList>
-#include <QTemporaryDir>
-
-class QProcess;
 
 namespace speech {
 
-inline const QString kJTalkDictionary = QStringLiteral("/var/lib/mecab/dic/open-jtalk/naist-jdic");
-
-class OpenJTalkSynth : public QObject, public SpeechSynth {
-    Q_OBJECT
+class OpenJTalkSynth : public SpeechSynth {
   public:
     // `voiceFile` is the *.htsvoice to speak with.
-    explicit OpenJTalkSynth(const QString& voiceFile, QObject* parent = nullptr);
-    ~OpenJTalkSynth() override;
+    explicit OpenJTalkSynth(const QString& voiceFile) : m_voice(voiceFile) {}
 
-    // The voice to use: `configured` when it is an existing file, else the first *.htsvoice in the
-    // usual folders; "" when there is none.
+    // The voice to use: `configured` when it is an existing file, else the voice shipped with the
+    // program, else the first *.htsvoice in the usual folders; "" when there is none.
     static QString findVoice(const QString& configured);
+    // The voice shipped with the program: beside an installed executable, else in the source tree.
+    static QString bundledVoice();
+    // The katakana reading of `text` from Open JTalk's own text analysis (its trace output).
+    static QString readingOf(const QString& text, const QString& voiceFile);
+    // The reading in the text analysis part of an Open JTalk trace.
+    static QString readingFromTrace(const QByteArray& trace);
     // The open_jtalk program when it and its dictionary are installed, else "".
     static QString program();
     static QStringList arguments(const QString& voiceFile, int speed, const QString& outWav,
                                  const QString& inText);
 
-    void synthesize(const QString& text, int speed, std::function<void(SpeechPcm)> done) override;
-    void cancel() override;
+    SpeechPcm render(const QString& text, int speed, const std::atomic<bool>& cancelled,
+                     QString* reading = nullptr) override;
+    QString reading(const QString& text) override { return readingOf(text, m_voice); }
     QString name() const override { return QStringLiteral("Open JTalk"); }
 
   private:
     QString m_voice;
-    QTemporaryDir m_dir;
-    QProcess* m_process = nullptr;
-    unsigned m_serial = 0; // a text cancelled before it was answered is never answered
 };
 
 } // namespace speech

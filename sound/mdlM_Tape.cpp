@@ -28,6 +28,12 @@ bool mdlM_Tape::isVista() const {
 void mdlM_Tape::InitTape() {
     if (!isVista()) m_engine = m_host.createEngine();
     m_speechReady = m_engine != nullptr;
+    if (m_engine)
+        m_engine->SetSpeakingHandler([this](const QString& text, const QString& reading) {
+            QString tip = QStringLiteral("放送：%1").arg(text);
+            if (!reading.isEmpty()) tip += QStringLiteral("\nよみ：%1").arg(reading);
+            call(m_host.setGroupToolTip, tip);
+        });
     call(m_host.setGroupCaption, m_speechReady ? kCaptionReady : kCaptionUnavailable);
     call(m_host.setGroupEnabled, m_speechReady);
 }
@@ -49,6 +55,7 @@ bool mdlM_Tape::LoadTape(const QString& folder, const QString& route) {
         call(m_host.setGroupEnabled, true);
         call(m_host.setButtonsEnabled, true);
     }
+    prepareNext();
     return true;
 }
 
@@ -114,6 +121,11 @@ void mdlM_Tape::SpeakEntry(int32_t position) {
     m_engine->Speak(Entry(position).Text);
     // Our engine starts the voice only after this handler returns, so the new text is never cut off here.
     if (m_engine->IsSpeaking() == -1) m_engine->Stop();
+    prepareNext();
+}
+
+void mdlM_Tape::prepareNext() {
+    if (m_engine && m_tapePos < TapeCount()) m_engine->Prepare(Entry(m_tapePos + 1).Text);
 }
 
 void mdlM_Tape::StopSpeech() {

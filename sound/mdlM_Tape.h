@@ -22,6 +22,8 @@ struct TapeHost {
     std::function<void(bool enabled)> setGroupEnabled;
     std::function<void(const QString& caption)> setGroupCaption;
     std::function<void(bool enabled)> setButtonsEnabled;
+    // grpM_Tape's tool tip: what is being spoken and its reading.
+    std::function<void(const QString& tip)> setGroupToolTip;
     // Data forward and data back of the fare display (they play their own sound and show the stop).
     std::function<void()> dataForward;
     std::function<void()> dataBack;
@@ -76,6 +78,8 @@ class mdlM_Tape {
 
   private:
     QString soundForFlag(int16_t flag) const;
+    // Lets the engine make ready the entry the next "送り" speaks.
+    void prepareNext();
     void playBeforeSpeaking(const QString& path, const QString& channel);
     bool isVista() const;
 

@@ -5,6 +5,7 @@
 #include "companion/safefile.h"
 
 #include <QFile>
+#include <QStringDecoder>
 #include <QStringView>
 
 namespace tapefile {
@@ -99,6 +100,35 @@ bool parseFlag(const QByteArray& field, int16_t& value) {
     return true;
 }
 
+bool isJapanese(char32_t c) {
+    return (c >= 0x3000 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
+           (c >= 0xFF00 && c <= 0xFFEF);
+}
+
+} // namespace
+
+TapeEncoding detectEncoding(const QByteArray& bytes) {
+    if (bytes.startsWith(kUtf8Bom)) return TapeEncoding::Utf8;
+    bool nonAscii = false;
+    for (char c : bytes)
+        if (uchar(c) >= 0x80) {
+            nonAscii = true;
+            break;
+        }
+    if (!nonAscii) return TapeEncoding::ShiftJis;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8(bytes);
+    if (utf8.hasError()) return TapeEncoding::ShiftJis;
+    // Valid UTF-8 with Japanese in it is what today's editors write. Shift-JIS bytes that happen to be
+    // valid UTF-8 (half-width kana pairs such as ﾃｨ) spell Latin letters instead; they stay Shift-JIS
+    // when they are valid Shift-JIS too.
+    for (char32_t c : text.toUcs4())
+        if (isJapanese(c)) return TapeEncoding::Utf8;
+    return cp932::decode(bytes).contains(QChar(0xFFFD)) ? TapeEncoding::Utf8 : TapeEncoding::ShiftJis;
+}
+
+namespace {
+
 TapeFile failure(TapeError error, int line, const QString& message) {
     TapeFile result;
     result.error = error;
@@ -112,10 +142,17 @@ TapeFile failure(TapeError error, int line, const QString& message) {
 TapeFile parseTape(const QByteArray& bytes) {
     if (bytes.size() > kMaxFileBytes)
         return failure(TapeError::TooLarge, 0, QStringLiteral("file too large"));
-    const QList<Line> lines = splitLines(bytes);
+    const TapeEncoding encoding = detectEncoding(bytes);
+    QList<Line> lines = splitLines(bytes);
+    if (encoding == TapeEncoding::Utf8 && bytes.startsWith(kUtf8Bom)) {
+        // The mark belongs to the file, not to the first announcement.
+        lines.first().begin += kUtf8Bom.size();
+        if (bytes.size() == kUtf8Bom.size()) lines.clear();
+    }
     if (lines.isEmpty()) return failure(TapeError::NoLines, 0, QStringLiteral("the file has no lines"));
 
     TapeFile result;
+    result.encoding = encoding;
     result.entries.resize(lines.size());
     qsizetype fieldIndex = 0;
     for (qsizetype l = 0; l < lines.size(); ++l) {
@@ -130,7 +167,8 @@ TapeFile parseTape(const QByteArray& bytes) {
             TapeEntry& e = result.entries[entry];
             switch (fieldIndex % 3) {
             case 0:
-                e.Text = cp932::decode(field.bytes);
+                e.Text = encoding == TapeEncoding::Utf8 ? QString::fromUtf8(field.bytes)
+                                                        : cp932::decode(field.bytes);
                 break;
             case 1:
                 if (!parseFlag(field.bytes, e.DataFlag))

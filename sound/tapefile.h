@@ -29,8 +29,19 @@ enum class TapeError {
     TooLarge,    // the file or one of its lines is far longer than any announcement file
 };
 
+// The files are Shift-JIS as they always were; one saved as UTF-8 by a present-day editor is read as
+// such (see detectEncoding).
+enum class TapeEncoding { ShiftJis, Utf8 };
+
+inline const QByteArray kUtf8Bom = QByteArrayLiteral("\xEF\xBB\xBF");
+
+// UTF-8 when the bytes start with its byte order mark, or are valid UTF-8 holding non-ASCII text that is
+// not plausible Shift-JIS; Shift-JIS otherwise.
+TapeEncoding detectEncoding(const QByteArray& bytes);
+
 struct TapeFile {
     TapeError error = TapeError::None;
+    TapeEncoding encoding = TapeEncoding::ShiftJis;
     QString message;          // what went wrong, with the line; empty on success
     int line = 0;             // 1-based line of the failure, 0 when not tied to a line
     QList<TapeEntry> entries; // one per line of the file

@@ -12,6 +12,7 @@
 
 #include "companion/runtimeerror.h"
 #include "companion/safefile.h"
+#include "tools/gtfsimport.h"
 #include "tools/hy3csv.h"
 
 #include <QCoreApplication>
@@ -47,6 +48,11 @@ QString usageText() {
                     "      the stops form of a fare data file (UTF-8 unless told otherwise)\n") +
            Text::tr("  hy3tool check IN.hy3\n"
                     "      what the fare board makes of a fare data file\n") +
+           Text::tr("  hy3tool gtfs-routes FEED\n"
+                    "      the routes of a GTFS feed (.zip or folder) and their stop patterns\n"
+                    "  hy3tool import-gtfs FEED --route ROUTE_ID [--pattern N | --trip TRIP_ID] --number NNN "
+                    "--out DIR\n"
+                    "      NNN.hy3, NNNtp.csv and NNNtp-readings.txt in DIR for one stop pattern of a route\n") +
            Text::tr("  hy3tool --help | --version\n"
                     "      this usage, or the version\n") +
            Text::tr("CSV files are read as UTF-8 (with or without a byte order mark) or Shift-JIS, whichever "
@@ -215,6 +221,8 @@ int main(int argc, char** argv) {
     if (command == QLatin1String("import-triangle")) return runImport(args, true);
     if (command == QLatin1String("export")) return runExport(args);
     if (command == QLatin1String("check")) return runCheck(args);
+    if (command == QLatin1String("gtfs-routes")) return gtfs::runGtfsRoutes(args);
+    if (command == QLatin1String("import-gtfs")) return gtfs::runImportGtfs(args);
     if (command.startsWith(u'-')) return usage(Text::tr("unknown option \"%1\"").arg(command));
     return usage(Text::tr("unknown command \"%1\"").arg(command));
 }

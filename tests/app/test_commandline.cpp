@@ -1,7 +1,10 @@
 // The command line: what each argument list does, and that the printing options need no display.
 #include "app/commandline.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 class CommandLineTest : public QObject {
@@ -20,6 +23,10 @@ class CommandLineTest : public QObject {
         QTest::newRow("-v") << QStringList{"-v"} << int(A::ShowVersion) << FB_TEST_VERSION;
         QTest::newRow("unknown option") << QStringList{"--frobnicate"} << int(A::Fail) << "frobnicate";
         QTest::newRow("stray argument") << QStringList{"123.hy3"} << int(A::Fail) << "123.hy3";
+        QTest::newRow("--reading") << QStringList{"--reading", "10分"} << int(A::PrintReading) << "";
+        QTest::newRow("--reading-file")
+            << QStringList{"--reading-file", "1tp.csv"} << int(A::PrintReadingFile) << "";
+        QTest::newRow("--reading without its text") << QStringList{"--reading"} << int(A::Fail) << "reading";
     }
     void actions() {
         QFETCH(QStringList, args);
@@ -29,6 +36,7 @@ class CommandLineTest : public QObject {
         QCOMPARE(int(c.action), action);
         QVERIFY2(c.text.contains(contains), qPrintable(c.text));
         if (c.action == CommandLine::Action::Fail) QVERIFY(c.text.contains("Usage:"));
+        if (c.action == CommandLine::Action::PrintReading) QCOMPARE(c.value, QStringLiteral("10分"));
     }
 
     void helpSpeaksTheLocalesLanguage() {
@@ -53,20 +61,58 @@ class CommandLineTest : public QObject {
         QFETCH(int, exitCode);
         QFETCH(bool, toStdout);
         QProcess p;
+        run(p, args);
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), exitCode);
+        const QByteArray out = p.readAllStandardOutput(), err = p.readAllStandardError();
+        QVERIFY2(toStdout ? !out.isEmpty() : out.isEmpty(), out.constData());
+        if (!toStdout) QVERIFY(err.contains("Usage:"));
+    }
+
+    // The readings the announcement voice speaks, of a text and of each entry of a file, with the user's
+    // dictionary in their configuration folder applied; no display is needed.
+    void printsReadings() {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("config/731")));
+        QFile dict(dir.filePath(QStringLiteral("config/731/readings.txt")));
+        QVERIFY(dict.open(QIODevice::WriteOnly));
+        dict.write("山田橋\tヤマダバシ\n");
+        dict.close();
+        QFile tape(dir.filePath(QStringLiteral("1tp.csv")));
+        QVERIFY(tape.open(QIODevice::WriteOnly));
+        tape.write("次は、山田橋です。,0,1\r\n,0,0\r\n運賃は300円です。,1,0\r\n");
+        tape.close();
+
+        QProcess p;
+        run(p, {"--reading", "4時10分"}, dir.filePath(QStringLiteral("config")));
+        QCOMPARE(p.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()), QStringLiteral("ヨジジュップン\n"));
+
+        run(p, {"--reading-file", tape.fileName()}, dir.filePath(QStringLiteral("config")));
+        QCOMPARE(p.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()),
+                 QStringLiteral("1\t次は、山田橋です。\tツギワ、ヤマダバシデス。\n2\t\t\n"
+                                "3\t運賃は300円です。\tウンチンワサンビャクエンデス。\n"));
+
+        run(p, {"--reading-file", dir.filePath(QStringLiteral("none.csv"))},
+            dir.filePath(QStringLiteral("config")));
+        QCOMPARE(p.exitCode(), 1);
+        QVERIFY(p.readAllStandardOutput().isEmpty());
+        QVERIFY(p.readAllStandardError().contains("none.csv"));
+    }
+
+  private:
+    static void run(QProcess& p, const QStringList& args, const QString& configHome = {}) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove("DISPLAY");
         env.remove("WAYLAND_DISPLAY");
         env.insert("QT_QPA_PLATFORM", "xcb"); // would fail at once if a window were made
         env.insert("LANG", "C.UTF-8");
         env.remove("LC_ALL");
+        if (!configHome.isEmpty()) env.insert("XDG_CONFIG_HOME", configHome);
         p.setProcessEnvironment(env);
         p.start(FB_BINARY_DIR "/app/731", args);
         QVERIFY(p.waitForFinished(20000));
-        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(p.exitCode(), exitCode);
-        const QByteArray out = p.readAllStandardOutput(), err = p.readAllStandardError();
-        QVERIFY2(toStdout ? !out.isEmpty() : out.isEmpty(), out.constData());
-        if (!toStdout) QVERIFY(err.contains("Usage:"));
     }
 };
 

@@ -1,5 +1,6 @@
 // The speech engine: real synthesis with eSpeak NG's Japanese voice, speaking in the background on a
 // real-time sink, stopping at once, its adjustments and their dialog, and the Open JTalk command.
+#include "sound/ReadingDictionary.h"
 #include "sound/SpeechEngine.h"
 #include "sound/SpeechEspeak.h"
 #include "sound/SpeechJTalk.h"
@@ -9,6 +10,8 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -55,7 +58,8 @@ class TestSpeech : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
     SpeechEngineOptions options() const {
-        return {kRealTimeSink, m_dir.filePath(QStringLiteral("speech.ini"))};
+        return {kRealTimeSink, m_dir.filePath(QStringLiteral("speech.ini")),
+                m_dir.filePath(QStringLiteral("readings.txt"))};
     }
 
   private slots:
@@ -74,6 +78,118 @@ class TestSpeech : public QObject {
                      qPrintable(QStringLiteral("%1: %2 s for %3").arg(text).arg(pcm.seconds()).arg(reading)));
             QVERIFY2(pcm.rms() > 500, qPrintable(text)); // not silence
         }
+    }
+
+    // The sample route's announcements as the engine makes them, phrase by phrase, with each synthesiser
+    // (left in the build folder to listen to): each phrase is speech, not silence, of a plausible length.
+    void bothEnginesSpeakTheAnnouncements_data() {
+        QTest::addColumn<QString>("engine");
+        QTest::newRow("Open JTalk") << QStringLiteral("jtalk");
+        QTest::newRow("eSpeak NG") << QStringLiteral("espeak");
+    }
+    void bothEnginesSpeakTheAnnouncements() {
+        QFETCH(QString, engine);
+        std::unique_ptr<speech::SpeechSynth> synth;
+        if (engine == QStringLiteral("jtalk"))
+            synth = std::make_unique<speech::OpenJTalkSynth>(speech::OpenJTalkSynth::bundledVoice());
+        else
+            synth = std::make_unique<speech::EspeakSynth>();
+        const std::atomic<bool> never{false};
+        speech::SpeechPcm all;
+        for (const QString& text : announcements()) {
+            for (const QString& phrase : JapaneseSpeech::phrases(speech::prepareText(text))) {
+                QString reading;
+                const speech::SpeechPcm pcm =
+                    speech::trimSilence(synth->render(phrase, 100, never, &reading));
+                QVERIFY2(!pcm.empty(), qPrintable(phrase));
+                const double perMora = pcm.seconds() / double(std::max<qsizetype>(1, reading.size()));
+                QVERIFY2(perMora > 0.04 && perMora < 0.4,
+                         qPrintable(
+                             QStringLiteral("%1: %2 s for %3").arg(phrase).arg(pcm.seconds()).arg(reading)));
+                QVERIFY2(pcm.rms() > 300, qPrintable(phrase));
+                all.sampleRate = pcm.sampleRate;
+                all.samples.insert(all.samples.end(), pcm.samples.begin(), pcm.samples.end());
+            }
+        }
+        QFile out(QStringLiteral(FB_BINARY_DIR "/announcements-%1.wav").arg(engine));
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(speech::toWav(all));
+    }
+
+    void phrasesSplitAtCommasAndFullStops() {
+        QCOMPARE(JapaneseSpeech::phrases(QStringLiteral("次は、市役所前です。お降りの方は、。ボタンで")),
+                 (QStringList{QStringLiteral("次は、"), QStringLiteral("市役所前です。"),
+                              QStringLiteral("お降りの方は、。"), QStringLiteral("ボタンで")}));
+        QCOMPARE(JapaneseSpeech::phrases(QStringLiteral("　")), QStringList{});
+    }
+
+    // While a long announcement is being made, the user-interface thread keeps answering: a timer fires
+    // on time, the first phrase sounds before the rest is made, and ■ ends it at once, mid-phrase.
+    void consoleAnswersWhileALongAnnouncementIsMade() {
+        SpeechSettings chosen;
+        chosen.backend = SpeechBackend::OpenJTalk;
+        QVERIFY(chosen.save(options().settingsFile));
+        JapaneseSpeech engine(options());
+        QFile::remove(options().settingsFile);
+        QCOMPARE(engine.backendName(), QStringLiteral("Open JTalk"));
+        QString text;
+        for (int i = 1; i <= 8; ++i)
+            text += QStringLiteral("次は、%1丁目、市役所前です。").arg(i);
+
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = 0, longest = 0;
+        int ticks = 0;
+        QTimer timer;
+        timer.setInterval(5);
+        connect(&timer, &QTimer::timeout, [&] {
+            longest = std::max(longest, clock.elapsed() - last);
+            last = clock.elapsed();
+            ++ticks;
+        });
+        timer.start();
+        QSignalSpy started(&engine, &JapaneseSpeech::started);
+        engine.Speak(text);
+        QVERIFY(started.wait(5000));
+        QTest::qWait(300);
+        QCOMPARE(engine.IsSpeaking(), -1);
+        engine.Stop();
+        QCOMPARE(engine.IsSpeaking(), 0);
+        timer.stop();
+        QVERIFY2(ticks > 10, qPrintable(QString::number(ticks)));
+        // Generous, for a loaded machine: a blocked thread would stand still for whole seconds.
+        QVERIFY2(longest < 250, qPrintable(QStringLiteral("%1 ms").arg(longest)));
+        QTest::qWait(200);
+        QCOMPARE(engine.IsSpeaking(), 0);
+    }
+
+    // "読み方の辞書を開く...": a missing dictionary is made with its commented header, then handed to the
+    // desktop; what the user wrote is in force afterwards.
+    void readingDictionaryOpenedAndReloaded() {
+        JapaneseSpeech engine(options());
+        QFile::remove(engine.readingsFile());
+        QList<QUrl> opened;
+        engine.setFileOpener([&](const QUrl& url) {
+            opened << url;
+            QFile f(url.toLocalFile());
+            if (!f.open(QIODevice::Append)) return false;
+            f.write("山田橋\tヤマダバシ\n");
+            return true;
+        });
+        QVERIFY(engine.editReadings());
+        QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(engine.readingsFile())});
+        QFile f(engine.readingsFile());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll().startsWith(speech::ReadingDictionary::headerText()));
+        QCOMPARE(engine.prepared(QStringLiteral("次は山田橋")), QStringLiteral("次はヤマダバシ"));
+        QVERIFY(engine.readingProblems().isEmpty());
+        // Only a plain file is opened.
+        QFile::remove(engine.readingsFile());
+        QVERIFY(QDir().mkpath(engine.readingsFile()));
+        opened.clear();
+        QVERIFY(!engine.editReadings());
+        QVERIFY(opened.isEmpty());
+        QDir().rmdir(engine.readingsFile());
     }
 
     void speedChangesTheLength() {
@@ -133,11 +249,32 @@ class TestSpeech : public QObject {
         QVERIFY(speech::fromWav(forged).empty());
     }
 
+    // With nothing configured, the program speaks with Open JTalk and the voice shipped with it.
+    void naturalVoiceByDefault() {
+        QFile::remove(options().settingsFile);
+        QVERIFY(!speech::OpenJTalkSynth::bundledVoice().isEmpty());
+        QCOMPARE(speech::OpenJTalkSynth::findVoice(QString()), speech::OpenJTalkSynth::bundledVoice());
+        JapaneseSpeech engine(options());
+        QCOMPARE(engine.backendName(), QStringLiteral("Open JTalk"));
+    }
+
+    void speaksInTheBackgroundAndStopsAtOnce_data() {
+        QTest::addColumn<int>("backend");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("eSpeak NG") << int(SpeechBackend::Espeak) << QStringLiteral("eSpeak NG");
+        QTest::newRow("Open JTalk") << int(SpeechBackend::OpenJTalk) << QStringLiteral("Open JTalk");
+    }
     void speaksInTheBackgroundAndStopsAtOnce() {
+        QFETCH(int, backend);
+        QFETCH(QString, name);
+        SpeechSettings chosen;
+        chosen.backend = SpeechBackend(backend);
+        QVERIFY(chosen.save(options().settingsFile));
         auto engine = createSpeechEngine(options());
+        QFile::remove(options().settingsFile);
         QVERIFY(engine);
         auto* speech = static_cast<JapaneseSpeech*>(engine.get());
-        QCOMPARE(speech->backendName(), QStringLiteral("eSpeak NG"));
+        QCOMPARE(speech->backendName(), name);
         QSignalSpy started(speech, &JapaneseSpeech::started);
         QSignalSpy finished(speech, &JapaneseSpeech::finished);
 
@@ -205,6 +342,8 @@ class TestSpeech : public QObject {
         // Accepted: the new speed is in force and saved.
         whenModal([](QDialog* d) {
             QCOMPARE(d->windowTitle(), QStringLiteral("音声の調節"));
+            QVERIFY(d->findChild<QPushButton*>(QStringLiteral("editReadings")));
+            d->grab().save(QStringLiteral(FB_BINARY_DIR "/speech-dialog.png")); // to look at
             d->findChild<QSlider*>(QStringLiteral("speed"))->setValue(150);
             d->findChild<QSlider*>(QStringLiteral("volume"))->setValue(60);
             d->findChild<QPushButton*>(QStringLiteral("try"))->click();

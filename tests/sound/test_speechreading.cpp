@@ -59,7 +59,7 @@ class TestSpeechReading : public QObject {
         QTest::newRow("particle wa") << QStringLiteral("次は、市役所前です。")
                                      << QStringLiteral("ツギワ、シヤクショマエデス。");
         QTest::newRow("number") << QStringLiteral("運賃は230円です。")
-                                << QStringLiteral("ウンチンワニヒャクサンジュウエンデス。");
+                                << QStringLiteral("ウンチンワニヒャクサンジューエンデス。");
         QTest::newRow("announcement words")
             << QStringLiteral("市民病院前経由、西山車庫行きです。お降りの方は")
             << QStringLiteral("シミンビョーインマエケイユ、ニシヤマシャコユキデス。オオリノホーワ");

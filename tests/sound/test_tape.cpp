@@ -15,7 +15,13 @@ class FakeEngine : public SpeechEngine {
   public:
     explicit FakeEngine(Log* log) : m_log(log) {}
     ~FakeEngine() override { *m_log << QStringLiteral("released"); }
-    void Speak(const QString& text) override { *m_log << QStringLiteral("speak ") + text; }
+    void Speak(const QString& text) override {
+        *m_log << QStringLiteral("speak ") + text;
+        if (m_speaking) m_speaking(text, QStringLiteral("ヨミ"));
+    }
+    void SetSpeakingHandler(std::function<void(const QString&, const QString&)> handler) override {
+        m_speaking = std::move(handler);
+    }
     void Stop() override { *m_log << QStringLiteral("stop"); }
     int32_t IsSpeaking() override { return 0; }
     void ShowAdjustment(QWidget* owner, const QString& title) override {
@@ -25,12 +31,14 @@ class FakeEngine : public SpeechEngine {
 
   private:
     Log* m_log;
+    std::function<void(const QString&, const QString&)> m_speaking;
 };
 
 // The control panel and options as the tape sees them.
 struct Panel {
     Log log;
     QString caption;
+    QString toolTip;
     bool groupEnabled = false;
     bool buttonsEnabled = false;
     bool always = false;     // Option2(2)
@@ -46,6 +54,7 @@ struct Panel {
         h.setGroupEnabled = [this](bool on) { groupEnabled = on; };
         h.setGroupCaption = [this](const QString& c) { caption = c; };
         h.setButtonsEnabled = [this](bool on) { buttonsEnabled = on; };
+        h.setGroupToolTip = [this](const QString& tip) { toolTip = tip; };
         h.dataForward = [this] { log << QStringLiteral("data forward"); };
         h.dataBack = [this] { log << QStringLiteral("data back"); };
         h.playSnd = [this](const QString& path, const QString& channel, bool sync) {
@@ -144,6 +153,18 @@ class TestTape : public QObject {
             QCOMPARE(tape.TapePos(), 4);
             QCOMPARE(p.take(), Log{"data forward"});
         }
+    }
+
+    // The group's tool tip tells what is being spoken and how it is read.
+    void toolTipShowsWhatIsSpoken() {
+        Panel p;
+        mdlM_Tape tape(p.host());
+        tape.InitTape();
+        QVERIFY(tape.LoadTape(folder(), QStringLiteral("123")));
+        tape.pressNext();
+        QCOMPARE(p.toolTip, QStringLiteral("放送：一\nよみ：ヨミ"));
+        tape.pressNext();
+        QCOMPARE(p.toolTip, QStringLiteral("放送：二\nよみ：ヨミ"));
     }
 
     void backwardToTheStart() {

@@ -92,6 +92,33 @@ class TestTapeFile : public QObject {
         QVERIFY(!file.message.isEmpty());
     }
 
+    // A file saved as UTF-8 gives the same announcements as the Shift-JIS original; Shift-JIS stays the
+    // reading of everything else, even bytes that would also pass as UTF-8.
+    void encodings_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QList<TapeEntry>>("entries");
+        const char* text = "次は、市役所前です。,1,2\r\n\"ヶ谷、一丁目, 終点\",0,3\r\nﾊﾞｽ停,0,0\r\n";
+        const QList<TapeEntry> expected{entry("次は、市役所前です。", 1, 2),
+                                        entry("ヶ谷、一丁目, 終点", 0, 3), entry("ﾊﾞｽ停", 0, 0)};
+        QTest::newRow("Shift-JIS") << sjis(text) << expected;
+        QTest::newRow("UTF-8") << QByteArray(text) << expected;
+        QTest::newRow("UTF-8 with a byte order mark") << tapefile::kUtf8Bom + QByteArray(text) << expected;
+        // ﾃｨ in Shift-JIS is C3 A8, which UTF-8 reads as è.
+        QTest::newRow("Shift-JIS half-width kana that is valid UTF-8")
+            << sjis("ﾃｨ,0,0\r\n") << QList{entry("ﾃｨ", 0, 0)};
+        QTest::newRow("byte order mark only on the first line")
+            << tapefile::kUtf8Bom + QByteArray("あ,0,0\r\nい,1,1\r\n")
+            << QList{entry("あ", 0, 0), entry("い", 1, 1)};
+    }
+    void encodings() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QList<TapeEntry>, entries);
+        const tapefile::TapeFile file = tapefile::parseTape(bytes);
+        QVERIFY2(file.ok(), qPrintable(file.message));
+        QCOMPARE(file.entries, entries);
+        QCOMPARE(tapefile::parseTape(tapefile::kUtf8Bom).error, TapeError::NoLines);
+    }
+
     void fileNameMatchedWithoutRegardToCase() {
         QTemporaryDir dir;
         QFile f(dir.filePath(QStringLiteral("123Tp.CSV")));

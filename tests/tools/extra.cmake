@@ -1,5 +1,5 @@
-# The tool tests call the conversions directly (fb_tools); the command-line test also runs hy3tool.
-foreach(t tools_hy3csv tools_hy3tool)
+# The tool tests call the conversions directly (fb_tools); the command-line tests also run hy3tool.
+foreach(t tools_hy3csv tools_hy3tool tools_gtfs tools_gtfstool)
   if(TARGET ${t})
     target_link_libraries(${t} PRIVATE fb_tools)
   endif()
@@ -16,3 +16,17 @@ if(TARGET tools_translation)
   find_package(Qt6 REQUIRED COMPONENTS LinguistTools)
   target_compile_definitions(tools_translation PRIVATE LUPDATE="$<TARGET_FILE:Qt6::lupdate>")
 endif()
+foreach(t tools_hy3tool tools_gtfstool)
+  if(TARGET ${t})
+    add_dependencies(${t} hy3tool)
+    target_compile_definitions(${t} PRIVATE HY3TOOL="$<TARGET_FILE:hy3tool>")
+  endif()
+endforeach()
+# The GTFS tests read announcement files back with the program's own parser, built from its source so
+# that they need nothing else of the sound library; their messages are the English ones.
+foreach(t tools_gtfs tools_gtfstool)
+  if(TARGET ${t})
+    target_sources(${t} PRIVATE ${CMAKE_SOURCE_DIR}/sound/tapefile.cpp)
+    set_property(TEST ${t} APPEND PROPERTY ENVIRONMENT "LC_ALL=C.UTF-8")
+  endif()
+endforeach()

@@ -1,0 +1,49 @@
+// The GTFS feed reader on arbitrary bytes, read both as one CSV file and as a zip archive of a feed:
+// never a crash or a read out of bounds, and whatever the import accepts makes a fare data file that
+// reads back as the same stops and an announcement file of one entry per stop.
+
+#include "sound/tapefile.h"
+#include "tools/gtfsimport.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+void asCsv(const QByteArray& bytes) {
+    gtfs::Table t;
+    gtfs::Error error;
+    if (!t.parse(bytes, QStringLiteral("stops.txt"),
+                 {{"stop_id", false}, {"stop_name", false}, {"zone_id", false}}, &error))
+        return;
+    for (size_t r = 0; r < t.rows(); ++r)
+        for (int c = 0; c < 3; ++c)
+            if (gtfs::toQString(t.at(r, c)).size() > bytes.size()) std::abort();
+}
+
+void asZip(const QByteArray& bytes) {
+    gtfs::Feed feed;
+    gtfs::Error error;
+    if (!feed.openZipBytes(bytes, &error)) return;
+    const gtfs::RouteList list = gtfs::listRoutes(feed);
+    if (list.error.isSet()) return;
+    for (const gtfs::Route& route : list.routes) {
+        if (route.patterns.empty()) continue;
+        const gtfs::Import im = gtfs::importRoute(feed, {route.id, 1, {}}, QStringLiteral("1"));
+        if (im.error.isSet()) return;
+        const FareFileResult back = readFareFile(im.fareFile);
+        if (back.code != FareFileCode::Ok || back.records != im.rows) std::abort();
+        const tapefile::TapeFile tape = tapefile::parseTape(im.tapeFile);
+        if (!tape.ok() || size_t(tape.entries.size()) != im.rows.size()) std::abort();
+        return;
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
+    asCsv(bytes);
+    asZip(bytes);
+    return 0;
+}

@@ -1,0 +1,377 @@
+// The GTFS reader and the route import, called directly: the real feed's fares and announcements, and
+// the forms that other publishers' feeds take, from small feeds built here.
+
+#include "gtfsfixture.h"
+#include "sound/tapefile.h"
+#include "tools/gtfsimport.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+using gtfsfixture::Files;
+
+namespace {
+
+// The fares of each row from the stops before it: fares[r][i] is Data(i + 1) of stop r + 1.
+using Triangle = QList<QList<int>>;
+
+Triangle triangleOf(const std::vector<StopRow>& rows) {
+    Triangle t;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        QList<int> row;
+        for (size_t i = 0; i < r; ++i)
+            row.append(rows[r].Data[i]);
+        t.append(row);
+    }
+    return t;
+}
+
+// The rules of a feed without quoting, read the plain way: "origin>destination" -> price.
+QHash<QString, int> plainFares(const QString& dir) {
+    QHash<QString, int> price;
+    const QStringList attrs =
+        QString::fromUtf8(gtfsfixture::readAll(dir + "/fare_attributes.txt")).split('\n');
+    for (const QString& l : attrs.mid(1))
+        if (l.contains(',')) price[l.section(',', 0, 0)] = l.section(',', 1, 1).toInt();
+    QHash<QString, int> fares;
+    const QStringList rules = QString::fromUtf8(gtfsfixture::readAll(dir + "/fare_rules.txt")).split('\n');
+    for (const QString& l : rules.mid(1))
+        if (l.contains(','))
+            fares[l.section(',', 2, 2) + '>' + l.section(',', 3, 3).trimmed()] =
+                price.value(l.section(',', 0, 0));
+    return fares;
+}
+
+gtfs::Import importFolder(const QString& dir, const gtfs::ImportRequest& request) {
+    gtfs::Feed feed;
+    gtfs::Error error;
+    if (!feed.open(dir, &error)) qFatal("feed: %s", qPrintable(error.text()));
+    return gtfs::importRoute(feed, request, QStringLiteral("100"));
+}
+
+} // namespace
+
+class TestGtfs : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    int m_feeds = 0;
+
+    // The feed as a folder of its own.
+    QString folder(const Files& files) {
+        const QString dir = m_dir.filePath(QStringLiteral("feed%1").arg(++m_feeds));
+        if (!gtfsfixture::writeFolder(dir, files)) qFatal("cannot write the feed");
+        return dir;
+    }
+    gtfs::Import import(const Files& files, const gtfs::ImportRequest& request = {"R1", 0, {}}) {
+        return importFolder(folder(files), request);
+    }
+
+  private slots:
+    // Every pair of the real feed's two main patterns has the fare of its rule; the names are those of
+    // stops.txt and the ticket numbers count the stops.
+    void realFeedFaresAreThoseOfTheRules() {
+        const QHash<QString, int> rules = plainFares(gtfsfixture::realFeed());
+        for (int pattern : {1, 6}) {
+            const gtfs::Import im = importFolder(gtfsfixture::realFeed(), {"1", pattern, {}});
+            QVERIFY2(!im.error.isSet(), qPrintable(im.error.text()));
+            QCOMPARE(im.rows.size(), size_t(19));
+            QCOMPARE(im.missingFares, 0);
+            QCOMPARE(im.fares, 19 * 18 / 2);
+            QVERIFY(im.warnings.isEmpty());
+            const QStringList ids = im.pattern.stopIds;
+            for (int r = 0; r < 19; ++r) {
+                QCOMPARE(im.rows[size_t(r)].SeiriNum, r + 1);
+                for (int i = 0; i < kDataColumns; ++i) {
+                    const int want = i < r ? rules.value(ids[i] + '>' + ids[r], -1) : 0;
+                    QCOMPARE(int(im.rows[size_t(r)].Data[size_t(i)]), want);
+                }
+            }
+            const FareFileResult back = readFareFile(im.fareFile);
+            QCOMPARE(back.code, FareFileCode::Ok);
+            QCOMPARE(back.records, im.rows);
+        }
+        const gtfs::Import out = importFolder(gtfsfixture::realFeed(), {"1", 6, {}});
+        QCOMPARE(out.rows.front().Chimei, QStringLiteral("宇都宮駅東口"));
+        QCOMPARE(out.rows.back().Chimei, QStringLiteral("芳賀・高根沢工業団地"));
+        QCOMPARE(out.rows[18].Data[0], int16_t(400));
+        QCOMPARE(out.rows[1].Data[0], int16_t(150));
+    }
+
+    // The announcement file reads back with the program's own parser; walking it with the data flags
+    // reaches each stop in turn, announced by its name, and ends at the last.
+    void realFeedTapeStepsStopByStop() {
+        const gtfs::Import im = importFolder(gtfsfixture::realFeed(), {"1", 6, {}});
+        const tapefile::TapeFile tape = tapefile::parseTape(im.tapeFile);
+        QVERIFY2(tape.ok(), qPrintable(tape.message));
+        QCOMPARE(tape.entries.size(), qsizetype(im.rows.size()));
+        QCOMPARE(tape.entries[0].Text,
+                 QStringLiteral("ご乗車ありがとうございます。このバスは、芳賀・高根沢工業団地行きです。"));
+        QCOMPARE(tape.entries[0].DataFlag, int16_t(0));
+        size_t stop = 0;
+        for (qsizetype e = 1; e < tape.entries.size(); ++e) {
+            const TapeEntry& entry = tape.entries[e];
+            QCOMPARE(entry.DataFlag, int16_t(1));
+            QCOMPARE(entry.SndFlag, int16_t(1));
+            ++stop;
+            const QString& name = im.rows[stop].Chimei;
+            QCOMPARE(entry.Text, e + 1 == tape.entries.size() ? QStringLiteral("終点、%1です。").arg(name)
+                                                              : QStringLiteral("次は、%1です。").arg(name));
+        }
+        QCOMPARE(stop + 1, im.rows.size());
+        QVERIFY(im.tapeFile.endsWith("\r\n"));
+
+        QCOMPARE(im.readings, 19);
+        const QStringList lines = QString::fromUtf8(im.readingsFile).split('\n', Qt::SkipEmptyParts);
+        QVERIFY(lines[0].startsWith('#'));
+        QCOMPARE(lines[1], QStringLiteral("宇都宮駅東口\tうつのみやえきひがしぐち"));
+        QCOMPARE(lines.size(), 20);
+    }
+
+    // The same feed zipped, at the top of the archive or in a folder of it, gives the same files.
+    void zipAndFolderGiveTheSame() {
+        Files files;
+        for (const QString& name : QDir(gtfsfixture::realFeed()).entryList({"*.txt"}, QDir::Files))
+            files[name] = gtfsfixture::readAll(gtfsfixture::realFeed() + '/' + name);
+        const gtfs::Import plain = importFolder(gtfsfixture::realFeed(), {"1", 3, {}});
+        for (const QString& inside : {QString(), QStringLiteral("feed")}) {
+            const QString zip = m_dir.filePath(QStringLiteral("real%1.zip").arg(inside));
+            QVERIFY(gtfsfixture::writeZip(zip, files, inside));
+            const gtfs::Import zipped = importFolder(zip, {"1", 3, {}});
+            QVERIFY2(!zipped.error.isSet(), qPrintable(zipped.error.text()));
+            QCOMPARE(zipped.fareFile, plain.fareFile);
+            QCOMPARE(zipped.tapeFile, plain.tapeFile);
+            QCOMPARE(zipped.readingsFile, plain.readingsFile);
+        }
+    }
+
+    void patternsAreListedInAStableOrder() {
+        gtfs::Feed feed;
+        gtfs::Error error;
+        QVERIFY(feed.open(gtfsfixture::realFeed(), &error));
+        const gtfs::RouteList list = gtfs::listRoutes(feed);
+        QVERIFY(!list.error.isSet());
+        QCOMPARE(list.routes.size(), size_t(1));
+        const std::vector<gtfs::Pattern>& p = list.routes[0].patterns;
+        QCOMPARE(p.size(), size_t(10));
+        QCOMPARE(p[0].directionId, QStringLiteral("0"));
+        QCOMPARE(p[0].trips, 151);
+        QCOMPARE(p[5].directionId, QStringLiteral("1"));
+        QCOMPARE(p[5].trips, 157);
+        QCOMPARE(p[5].firstName, QStringLiteral("宇都宮駅東口"));
+        QCOMPARE(p[5].stopIds.size(), 19);
+        for (size_t i = 0; i < p.size(); ++i)
+            QCOMPARE(p[i].number, int(i + 1));
+        // A trip picks its own pattern.
+        const gtfs::Import byTrip = importFolder(gtfsfixture::realFeed(), {"1", 0, p[7].firstTrip});
+        QCOMPARE(byTrip.pattern.number, 8);
+        QCOMPARE(byTrip.rows.size(), size_t(p[7].stopIds.size()));
+    }
+
+    // The ways feeds give fares, each with the fares it must give on the four stops A..D.
+    void fares_data() {
+        QTest::addColumn<Files>("files");
+        QTest::addColumn<Triangle>("fares");
+        QTest::addColumn<int>("missing");
+
+        QTest::newRow("zones shared by several stops")
+            << gtfsfixture::base() << Triangle{{}, {150}, {200, 200}, {200, 200, 150}} << 0;
+
+        Files flat = gtfsfixture::base();
+        flat["fare_attributes.txt"] =
+            "fare_id,price,currency_type,payment_method,transfers\nFLAT,210,JPY,0,\n"
+            "ZONE,999,JPY,0,\n";
+        flat["fare_rules.txt"] = "fare_id,route_id,origin_id,destination_id\nFLAT,R1,,\nZONE,,Z1,Z2\n";
+        QTest::newRow("flat fare of the route wins over everyone's zone rule")
+            << flat << Triangle{{}, {210}, {210, 210}, {210, 210, 210}} << 0;
+
+        Files routeFirst = gtfsfixture::base();
+        routeFirst["fare_attributes.txt"] = "fare_id,price\nA,300\nB,250\nC,120\nD,900\n";
+        routeFirst["fare_rules.txt"] = "fare_id,route_id,origin_id,destination_id\n"
+                                       "A,,Z1,Z2\nB,R1,Z1,Z2\nC,,Z1,Z1\nC,,Z2,Z2\nD,R2,Z1,Z1\n";
+        QTest::newRow("this route's rule before everyone's; other routes' rules unused")
+            << routeFirst << Triangle{{}, {120}, {250, 250}, {250, 250, 120}} << 0;
+
+        Files riders = gtfsfixture::base();
+        riders["fare_attributes.txt"] =
+            "fare_id,price,currency_type,payment_method,transfers\nF1,200,JPY,0,0\n";
+        riders["fare_rules.txt"] = "fare_id,route_id\nF1,R1\n";
+        riders["rider_categories.txt"] = "rider_category_id,rider_category_name\nchild,小児\nadult2,大人\n";
+        riders["fare_rider_categories.txt"] = "fare_id,rider_category_id,price\nF1,child,100\n";
+        QTest::newRow("rider categories: the standard price, children's aside")
+            << riders << Triangle{{}, {200}, {200, 200}, {200, 200, 200}} << 0;
+
+        Files riderIds = gtfsfixture::base();
+        riderIds["fare_attributes.txt"] =
+            "fare_id,price,currency_type,payment_method,transfers,rider_category_id\n"
+            "AD1,160,JPY,0,0,1\nCH1,80,JPY,0,0,2\nAD2,220,JPY,0,0,1\nCH2,110,JPY,0,0,2\n";
+        riderIds["rider_categories.txt"] = "rider_category_id,rider_category_name\n1,大人\n2,小児\n";
+        riderIds["fare_rules.txt"] = "fare_id,route_id,origin_id,destination_id\n"
+                                     "CH1,R1,Z1,Z1\nAD1,R1,Z1,Z1\nCH1,R1,Z2,Z2\nAD1,R1,Z2,Z2\n"
+                                     "CH2,R1,Z1,Z2\nAD2,R1,Z1,Z2\n";
+        QTest::newRow("rider categories: one fare per category, the adult's taken")
+            << riderIds << Triangle{{}, {160}, {220, 220}, {220, 220, 160}} << 0;
+
+        Files adultPrice = riders;
+        adultPrice["fare_rider_categories.txt"] =
+            "fare_id,rider_category_id,price\nF1,child,100\nF1,adult2,230\n";
+        QTest::newRow("rider categories: an adult price given per category")
+            << adultPrice << Triangle{{}, {230}, {230, 230}, {230, 230, 230}} << 0;
+
+        Files gap = gtfsfixture::base();
+        gap["fare_rules.txt"] = "fare_id,route_id,origin_id,destination_id\nF150,R1,Z1,Z1\nF200,R1,Z1,Z2\n";
+        QTest::newRow("a pair without a rule is 0")
+            << gap << Triangle{{}, {150}, {200, 200}, {200, 200, 0}} << 1;
+    }
+    void fares() {
+        QFETCH(Files, files);
+        QFETCH(Triangle, fares);
+        QFETCH(int, missing);
+        const gtfs::Import im = import(files);
+        QVERIFY2(!im.error.isSet(), qPrintable(im.error.text()));
+        QCOMPARE(triangleOf(im.rows), fares);
+        QCOMPARE(im.missingFares, missing);
+        if (missing) QVERIFY2(im.warnings.join('\n').contains("中央町"), qPrintable(im.warnings.join('\n')));
+    }
+
+    // What publishers' files look like: a byte order mark, CR LF, blanks around header names, columns in
+    // another order, quoted values with commas, doubled quotes and line breaks, unknown columns and files.
+    void filesAsPublishersWriteThem() {
+        Files f = gtfsfixture::base();
+        f["stops.txt"] = "\xEF\xBB\xBF zone_id , stop_id ,stop_desc, stop_name ,extra\r\n"
+                         "Z1,A,\"two\r\nlines\",\"駅前, 北口\",x\r\n"
+                         "Z1,B,,\"市役所\"\"前\"\"\",\r\n"
+                         "Z2,C,, 中央町 ,\r\n"
+                         "\r\n"
+                         "Z2,D,,中央病院\r\n";
+        f["shapes.txt"] = "\"never closed\n";
+        const gtfs::Import im = import(f);
+        QVERIFY2(!im.error.isSet(), qPrintable(im.error.text()));
+        QCOMPARE(im.rows[0].Chimei, QStringLiteral("駅前, 北口"));
+        QCOMPARE(im.rows[1].Chimei, QStringLiteral("市役所\"前\""));
+        QCOMPARE(im.rows[2].Chimei, QStringLiteral("中央町"));
+        QCOMPARE(triangleOf(im.rows), (Triangle{{}, {150}, {200, 200}, {200, 200, 150}}));
+        // The tape quotes a text with a comma and cannot hold a double quote.
+        const tapefile::TapeFile tape = tapefile::parseTape(im.tapeFile);
+        QVERIFY2(tape.ok(), qPrintable(tape.message));
+        QCOMPARE(tape.entries[1].Text, QStringLiteral("次は、市役所”前”です。"));
+        QCOMPARE(tape.entries[3].Text, QStringLiteral("終点、中央病院です。"));
+    }
+
+    void lineNumbersCountQuotedLineBreaks() {
+        Files f = gtfsfixture::base();
+        f["stop_times.txt"] = "trip_id,stop_id,stop_sequence,note\nT1,A,1,\"a\nb\"\nT1,Q,2,\n";
+        const gtfs::Import im = import(f);
+        QCOMPARE(im.error.file, QStringLiteral("stop_times.txt"));
+        QCOMPARE(im.error.line, 4);
+        QVERIFY(im.error.message.contains("\"Q\""));
+    }
+
+    void readings_data() {
+        QTest::addColumn<QByteArray>("translations");
+        QTest::newRow("by record") << QByteArray(
+            "table_name,field_name,language,translation,record_id,field_value\n"
+            "stops,stop_name,ja-Hrkt,えきまえ,A,\n"
+            "stops,stop_name,en,Ekimae,A,\n"
+            "stops,stop_name,ja-Hrkt,ちゅうおうびょういん,,中央病院\n");
+        QTest::newRow("older form") << QByteArray("trans_id,lang,translation\n駅前,ja-Hrkt,えきまえ\n"
+                                                  "駅前,en,Ekimae\n中央病院,ja-Hrkt,ちゅうおうびょういん\n");
+    }
+    void readings() {
+        QFETCH(QByteArray, translations);
+        Files f = gtfsfixture::base();
+        f["translations.txt"] = translations;
+        const gtfs::Import im = import(f);
+        QVERIFY(!im.error.isSet());
+        QCOMPARE(im.readings, 2);
+        QVERIFY(im.readingsFile.endsWith("駅前\tえきまえ\n中央病院\tちゅうおうびょういん\n"));
+    }
+
+    // A platform is shown by its station's name; a character Shift-JIS has not becomes 〓, with a warning.
+    void names() {
+        Files f = gtfsfixture::base();
+        f["stops.txt"] = "stop_id,stop_name,zone_id,location_type,parent_station\n"
+                         "S,中央駅,,1,\nA,中央駅 2番のりば,Z1,0,S\nB,𠮷野家前,Z1,0,\n"
+                         "C,中央町,Z2,0,\nD,中央病院,Z2,0,\n";
+        f["translations.txt"] = "table_name,field_name,language,translation,record_id\n"
+                                "stops,stop_name,ja-Hrkt,ちゅうおうえき,S\n";
+        const gtfs::Import im = import(f);
+        QVERIFY2(!im.error.isSet(), qPrintable(im.error.text()));
+        QCOMPARE(im.rows[0].Chimei, QStringLiteral("中央駅"));
+        QCOMPARE(im.rows[1].Chimei, QStringLiteral("〓野家前"));
+        QCOMPARE(im.warnings.size(), 1);
+        QVERIFY(im.warnings[0].contains("U+20bb7"));
+        QVERIFY(im.readingsFile.contains("中央駅\tちゅうおうえき\n"));
+        QCOMPARE(readFareFile(im.fareFile).records[1].Chimei, QStringLiteral("〓野家前"));
+    }
+
+    // The layout's limits: stop n needs n - 1 data columns, and a fare is a 16-bit number.
+    void limits_data() {
+        QTest::addColumn<int>("stops");
+        QTest::addColumn<int>("price");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("151 stops fit") << 151 << 200 << QString();
+        QTest::newRow("152 stops do not") << 152 << 200 << QStringLiteral("152 stops");
+        QTest::newRow("32767 yen fits") << 3 << 32767 << QString();
+        QTest::newRow("32768 yen does not") << 3 << 32768 << QStringLiteral("32768 yen");
+    }
+    void limits() {
+        QFETCH(int, stops);
+        QFETCH(int, price);
+        QFETCH(QString, error);
+        Files f = gtfsfixture::base();
+        QByteArray times = "trip_id,stop_id,stop_sequence\n", list = "stop_id,stop_name\n";
+        for (int s = 1; s <= stops; ++s) {
+            times += "T1,S" + QByteArray::number(s) + ',' + QByteArray::number(s) + '\n';
+            list += "S" + QByteArray::number(s) + ",第" + QByteArray::number(s) + "停留所\n";
+        }
+        f["stop_times.txt"] = times;
+        f["stops.txt"] = list;
+        f["fare_attributes.txt"] = "fare_id,price\nF," + QByteArray::number(price) + '\n';
+        f["fare_rules.txt"] = "fare_id,route_id\nF,R1\n";
+        const gtfs::Import im = import(f);
+        if (error.isEmpty()) {
+            QVERIFY2(!im.error.isSet(), qPrintable(im.error.text()));
+            QCOMPARE(int(im.rows.back().Data[size_t(stops - 2)]), price);
+        } else {
+            QVERIFY2(im.error.message.contains(error), qPrintable(im.error.text()));
+            QVERIFY(im.fareFile.isEmpty());
+        }
+    }
+
+    // A zip archive whose entry expands beyond the size it declares is refused, however it lies.
+    void zipEntryLargerThanDeclared() {
+        Files f = gtfsfixture::base();
+        f["stops.txt"] += QByteArray(100000, '\n');
+        const QString path = m_dir.filePath("lying.zip");
+        QVERIFY(gtfsfixture::writeZip(path, f));
+        QByteArray zip = gtfsfixture::readAll(path);
+        // Declare 1000 bytes for stops.txt in its local and central headers.
+        const QByteArray name = "stops.txt";
+        int patched = 0;
+        for (qsizetype at = zip.indexOf(name); at >= 0; at = zip.indexOf(name, at + 1)) {
+            const qsizetype local = at - 30, central = at - 46;
+            if (local >= 0 && zip.mid(local, 4) == "PK\x03\x04") {
+                qToLittleEndian<quint32>(1000, zip.data() + local + 22);
+                ++patched;
+            } else if (central >= 0 && zip.mid(central, 4) == "PK\x01\x02") {
+                qToLittleEndian<quint32>(1000, zip.data() + central + 24);
+                ++patched;
+            }
+        }
+        QCOMPARE(patched, 2);
+        gtfs::Feed feed;
+        gtfs::Error error;
+        QVERIFY(feed.openZipBytes(zip, &error));
+        QByteArray bytes;
+        QVERIFY(!feed.read("stops.txt", &bytes, &error));
+        QCOMPARE(error.file, QStringLiteral("stops.txt"));
+        QVERIFY(bytes.isEmpty());
+        const gtfs::Import im = gtfs::importRoute(feed, {"R1", 0, {}}, "1");
+        QCOMPARE(im.error.file, QStringLiteral("stops.txt"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestGtfs)
+#include "test_gtfs.moc"

@@ -1,0 +1,211 @@
+// hy3tool's GTFS commands as people run them: the files they write, the listing, and bad feeds, each
+// answered with a message naming the file and line, exit status 2 and nothing written.
+
+#include "gtfsfixture.h"
+#include "sound/tapefile.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using gtfsfixture::Files;
+
+namespace {
+
+struct Run {
+    int exit = -1;
+    QString out;
+    QString err;
+};
+
+Run hy3tool(const QStringList& args, const QString& locale = QStringLiteral("C.UTF-8")) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LC_ALL", locale);
+    env.insert("LANG", locale);
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(HY3TOOL), args);
+    if (!p.waitForFinished(60000)) qFatal("hy3tool did not finish");
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+
+} // namespace
+
+class TestGtfsTool : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    int m_count = 0;
+    QString fresh(const QString& stem) {
+        return m_dir.filePath(QStringLiteral("%1%2").arg(stem).arg(++m_count));
+    }
+
+  private slots:
+    void importTheRealFeed() {
+        const QString out = fresh("out");
+        const Run r = hy3tool({"import-gtfs", gtfsfixture::realFeed(), "--route", "1", "--pattern=6",
+                               "--number", "00100", "--out", out});
+        QVERIFY2(r.exit == 0, qPrintable(r.err));
+        QVERIFY2(r.out.contains("100.hy3: 19 stops, 171 fares, 0 pairs without a fare"), qPrintable(r.out));
+        QCOMPARE(QDir(out).entryList(QDir::Files),
+                 (QStringList{"100.hy3", "100tp-readings.txt", "100tp.csv"}));
+        const Run check = hy3tool({"check", out + "/100.hy3"});
+        QCOMPARE(check.exit, 0);
+        QVERIFY(check.out.contains("start sections accepted: 1 to 18"));
+        QVERIFY(tapefile::readTape(tapefile::tapePath(out, "100")).ok());
+
+        const Run list = hy3tool({"gtfs-routes", gtfsfixture::realFeed()});
+        QCOMPARE(list.exit, 0);
+        QVERIFY2(list.out.contains(
+                     "  pattern 6: direction 1, 157 trips, 19 stops, 宇都宮駅東口 → 芳賀・高根沢工業団地"),
+                 qPrintable(list.out));
+    }
+
+    // A pair without a rule still imports, with a warning that names both stops.
+    void warningsGoToStandardError() {
+        Files f = gtfsfixture::base();
+        f["fare_rules.txt"] = "fare_id,route_id,origin_id,destination_id\nF150,R1,Z1,Z1\nF200,R1,Z1,Z2\n";
+        const QString feed = fresh("feed"), out = fresh("out");
+        QVERIFY(gtfsfixture::writeFolder(feed, f));
+        const Run r = hy3tool({"import-gtfs", feed, "--route", "R1", "--number", "7", "--out", out});
+        QCOMPARE(r.exit, 0);
+        QVERIFY2(r.err.contains("warning: no fare rule from stop 3 \"中央町\" to stop 4 \"中央病院\""),
+                 qPrintable(r.err));
+        QVERIFY(r.out.contains("1 pairs without a fare"));
+    }
+
+    void badInput_data() {
+        QTest::addColumn<Files>("files");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("message");
+        const QStringList route{"--route", "R1"};
+        Files f = gtfsfixture::base();
+        f.remove("stops.txt");
+        QTest::newRow("missing file") << f << route << "stops.txt: is missing from the feed";
+        f = gtfsfixture::base();
+        f["stops.txt"] = "id,stop_name\nA,駅前\n";
+        QTest::newRow("missing column") << f << route << "stops.txt, line 1: there is no column \"stop_id\"";
+        f = gtfsfixture::base();
+        f["stop_times.txt"] = "trip_id,stop_id,stop_sequence\nT1,A,1\nT1,B,2\nT1,X9,3\n";
+        QTest::newRow("unknown stop")
+            << f << route << "stop_times.txt, line 4: stop_id \"X9\" is not in stops.txt";
+        QTest::newRow("route without trips")
+            << gtfsfixture::base() << QStringList{"--route", "R2"} << "trips.txt: route \"R2\" has no trip";
+        QTest::newRow("unknown route")
+            << gtfsfixture::base() << QStringList{"--route", "R9"} << "routes.txt: there is no route \"R9\"";
+        f = gtfsfixture::base();
+        f["fare_rules.txt"] = "fare_id,route_id\nF150,\"R1\n";
+        QTest::newRow("quote never closed")
+            << f << route << "fare_rules.txt, line 2: a quoted value is never closed";
+        f = gtfsfixture::base();
+        f["fare_rules.txt"] = "fare_id,route_id\nF999,R1\n";
+        QTest::newRow("unknown fare") << f << route << "fare_rules.txt, line 2: fare_id \"F999\" is not in";
+        f = gtfsfixture::base();
+        f["fare_attributes.txt"] = "fare_id,price\nF150,150\nF200,百\n";
+        QTest::newRow("price not a number") << f << route << "fare_attributes.txt, line 3: price \"百\"";
+        f = gtfsfixture::base();
+        f["fare_attributes.txt"] = "fare_id,price\nF150,150\nF200,40000\n";
+        QTest::newRow("fare beyond 32767") << f << route
+                                           << "fare_attributes.txt, line 3: the fare from \"駅前\" to "
+                                              "\"中央町\" is 40000 yen; the board holds at most 32767";
+        QTest::newRow("no such pattern")
+            << gtfsfixture::base() << QStringList{"--route", "R1", "--pattern", "2"} << "has 1 patterns";
+        QTest::newRow("no such trip")
+            << gtfsfixture::base() << QStringList{"--route", "R1", "--trip", "T7"} << "no trip \"T7\"";
+    }
+    void badInput() {
+        QFETCH(Files, files);
+        QFETCH(QStringList, options);
+        QFETCH(QString, message);
+        for (bool zipped : {false, true}) {
+            const QString feed = fresh(zipped ? "feed.zip" : "feed");
+            QVERIFY(zipped ? gtfsfixture::writeZip(feed, files) : gtfsfixture::writeFolder(feed, files));
+            const QString out = fresh("out");
+            const Run r =
+                hy3tool(QStringList{"import-gtfs", feed, "--number", "100", "--out", out} + options);
+            QCOMPARE(r.exit, 2);
+            QVERIFY2(r.err.contains(message), qPrintable(r.err));
+            QVERIFY(!QFileInfo::exists(out));
+        }
+    }
+
+    // Feeds that are not feeds, and a file above the bound, leave an existing output exactly as it was.
+    void notAFeed() {
+        const QString out = fresh("out");
+        QDir().mkpath(out);
+        QFile old(out + "/100.hy3");
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old");
+        old.close();
+
+        const QString junk = fresh("junk") + ".zip";
+        QFile j(junk);
+        QVERIFY(j.open(QIODevice::WriteOnly));
+        j.write("this is not an archive at all\n");
+        j.close();
+        Run r = hy3tool({"import-gtfs", junk, "--route", "R1", "--number", "100", "--out", out});
+        QCOMPARE(r.exit, 2);
+        QVERIFY2(r.err.contains(junk + ": is not a zip archive"), qPrintable(r.err));
+
+        // 200 MB and one byte, as a sparse file: refused before it is read.
+        const QString feed = fresh("feed");
+        QVERIFY(gtfsfixture::writeFolder(feed, gtfsfixture::base()));
+        QFile big(feed + "/stop_times.txt");
+        QVERIFY(big.open(QIODevice::ReadWrite));
+        QVERIFY(big.resize(200LL * 1024 * 1024 + 1));
+        big.close();
+        r = hy3tool({"import-gtfs", feed, "--route", "R1", "--number", "100", "--out", out});
+        QCOMPARE(r.exit, 2);
+        QVERIFY2(r.err.contains("stop_times.txt: 209715201 bytes is more than the 200 MB"),
+                 qPrintable(r.err));
+        r = hy3tool({"gtfs-routes", feed});
+        QCOMPARE(r.exit, 2);
+
+        r = hy3tool({"gtfs-routes", "/nonexistent/feed.zip"});
+        QCOMPARE(r.exit, 2);
+        QVERIFY(r.err.contains("does not exist"));
+        QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList{"100.hy3"});
+        QCOMPARE(gtfsfixture::readAll(out + "/100.hy3"), QByteArray("old"));
+    }
+
+    void usage_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no route") << QStringList{"import-gtfs", "f", "--number", "1", "--out", "o"}
+                                  << "--route is missing";
+        QTest::newRow("bad number") << QStringList{"import-gtfs", "f",      "--route", "1",
+                                                   "--number",    "123456", "--out",   "o"}
+                                    << "--number needs a route number of 1 to 5 digits";
+        QTest::newRow("pattern and trip")
+            << QStringList{"import-gtfs", "f", "--route",  "1", "--pattern", "1",
+                           "--trip",      "t", "--number", "1", "--out",     "o"}
+            << "not both";
+        QTest::newRow("unknown option")
+            << QStringList{"gtfs-routes", "--verbose"} << "unknown option \"--verbose\"";
+    }
+    void usage() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, message);
+        const Run r = hy3tool(args);
+        QCOMPARE(r.exit, 2);
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    }
+
+    void japaneseMessages() {
+        Files f = gtfsfixture::base();
+        f["stop_times.txt"] = "trip_id,stop_id,stop_sequence\nT1,A,1\nT1,X9,2\n";
+        const QString feed = fresh("feed"), out = fresh("out");
+        QVERIFY(gtfsfixture::writeFolder(feed, f));
+        const Run r =
+            hy3tool({"import-gtfs", feed, "--route", "R1", "--number", "1", "--out", out}, "ja_JP.UTF-8");
+        QCOMPARE(r.exit, 2);
+        QVERIFY2(r.err.contains("stop_times.txt の 3 行目: stop_id「X9」が stops.txt にありません"),
+                 qPrintable(r.err));
+        const Run list = hy3tool({"gtfs-routes", gtfsfixture::realFeed()}, "ja_JP.UTF-8");
+        QVERIFY2(list.out.contains("パターン 1: 方向 0、151 便、19 停留所"), qPrintable(list.out));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestGtfsTool)
+#include "test_gtfstool.moc"

@@ -1,0 +1,914 @@
+#include "tools/gtfsimport.h"
+
+#include "companion/cp932.h"
+#include "companion/runtimeerror.h"
+#include "companion/safefile.h"
+#include "tools/hy3csv.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace gtfs {
+namespace {
+
+using SV = std::string_view;
+
+// Equality of two short ids, without a library call per row of a large file.
+inline bool same(SV a, SV b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = a.size(); i-- > 0;)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
+constexpr int kExitDone = 0;
+constexpr int kExitFailed = 2;
+
+Error fail(const QString& file, int line, const QString& message) {
+    return Error{file, line, message};
+}
+
+QString q(SV s) {
+    return toQString(s);
+}
+
+bool parseInteger(SV s, long long* out) {
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    const auto r = std::from_chars(s.data(), s.data() + s.size(), *out);
+    return !s.empty() && r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+bool parsePrice(SV s, double* out) {
+    const auto r = std::from_chars(s.data(), s.data() + s.size(), *out);
+    return !s.empty() && r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(*out);
+}
+
+// Ids to numbers, for the lookups made once per row of a large file: open addressing over a hash of the
+// id's bytes, since the standard map compares every key of a small table one by one.
+class IdIndex {
+  public:
+    void reserve(size_t n) {
+        size_t size = 16;
+        while (size < n * 2)
+            size *= 2;
+        m_slots.assign(size, Slot{});
+    }
+    // False when the id is there already.
+    bool insert(SV id, size_t value) {
+        if ((m_count + 1) * 2 > m_slots.size()) grow();
+        const size_t h = hash(id);
+        for (size_t i = h & (m_slots.size() - 1);; i = (i + 1) & (m_slots.size() - 1)) {
+            Slot& s = m_slots[i];
+            if (!s.used) {
+                s = {id, value, h, true};
+                ++m_count;
+                return true;
+            }
+            if (s.hash == h && same(s.id, id)) return false;
+        }
+    }
+    const size_t* find(SV id) const {
+        if (m_slots.empty()) return nullptr;
+        const size_t h = hash(id);
+        for (size_t i = h & (m_slots.size() - 1);; i = (i + 1) & (m_slots.size() - 1)) {
+            const Slot& s = m_slots[i];
+            if (!s.used) return nullptr;
+            if (s.hash == h && same(s.id, id)) return &s.value;
+        }
+    }
+
+  private:
+    struct Slot {
+        SV id;
+        size_t value = 0;
+        size_t hash = 0;
+        bool used = false;
+    };
+    // Eight bytes a step: ids are short, and one is hashed for every row of the stop times.
+    static size_t hash(SV s) {
+        uint64_t h = 0x9E3779B97F4A7C15ULL ^ s.size();
+        size_t i = 0;
+        for (; i + 8 <= s.size(); i += 8) {
+            uint64_t w;
+            std::memcpy(&w, s.data() + i, 8);
+            h = (h ^ w) * 0xFF51AFD7ED558CCDULL;
+        }
+        uint64_t w = 0;
+        std::memcpy(&w, s.data() + i, s.size() - i);
+        h = (h ^ w) * 0xC4CEB9FE1A85EC53ULL;
+        return size_t(h ^ (h >> 32));
+    }
+    void grow() {
+        std::vector<Slot> old = std::move(m_slots);
+        reserve(std::max<size_t>(8, old.size()));
+        m_count = 0;
+        for (const Slot& s : old)
+            if (s.used) insert(s.id, s.value);
+    }
+    std::vector<Slot> m_slots;
+    size_t m_count = 0;
+};
+
+// ---- stops ----------------------------------------------------------------------------------------
+
+struct Stops {
+    enum { Id, Name, Zone, Parent };
+    Table t;
+    IdIndex byId;
+
+    bool load(const Feed& feed, Error* error) {
+        if (!feed.table(
+                QStringLiteral("stops.txt"), true,
+                {{"stop_id", true}, {"stop_name", true}, {"zone_id", false}, {"parent_station", false}}, &t,
+                error))
+            return false;
+        byId.reserve(t.rows());
+        for (size_t r = 0; r < t.rows(); ++r)
+            byId.insert(t.at(r, Id), r);
+        return true;
+    }
+    const size_t* find(SV id) const { return byId.find(id); }
+    // The stop whose name a passenger reads: a platform of a station is announced and shown by the
+    // station's name, the platform's own (often "駅前 2番のりば") being for those who wait there.
+    size_t named(size_t row) const {
+        const SV parent = t.at(row, Parent);
+        if (parent.empty()) return row;
+        const size_t* p = find(parent);
+        return p && !t.at(*p, Name).empty() ? *p : row;
+    }
+    SV zone(size_t row) const {
+        const SV z = t.at(row, Zone);
+        if (!z.empty() || t.at(row, Parent).empty()) return z;
+        const size_t* p = find(t.at(row, Parent));
+        return p ? t.at(*p, Zone) : z;
+    }
+    QString name(size_t row) const { return q(t.at(named(row), Name)); }
+};
+
+// ---- patterns -------------------------------------------------------------------------------------
+
+struct PatternBuild {
+    Pattern p;
+    std::vector<size_t> stops; // rows of stops.txt
+    size_t firstTripOrder = 0;
+    SV tripHeadsign;
+    SV stopHeadsign;
+    std::vector<SV> trips;
+    std::vector<SV> headsigns; // of each trip
+};
+
+struct RouteTrips {
+    enum { RouteId, TripId, Direction, Headsign };
+    Table trips;
+    Table times;
+    // route_id -> its patterns, unnumbered and unsorted
+    std::unordered_map<SV, std::vector<PatternBuild>> patterns;
+};
+
+bool patternBefore(const PatternBuild& a, const PatternBuild& b) {
+    if (a.p.directionId != b.p.directionId) return a.p.directionId < b.p.directionId;
+    if (a.p.trips != b.p.trips) return a.p.trips > b.p.trips;
+    if (a.stops.size() != b.stops.size()) return a.stops.size() > b.stops.size();
+    return a.firstTripOrder < b.firstTripOrder;
+}
+
+// The distinct stop sequences of the trips of `onlyRoute` (every route when empty).
+bool collectPatterns(const Feed& feed, const Stops& stops, SV onlyRoute, RouteTrips* rt, Error* error) {
+    if (!feed.table(
+            QStringLiteral("trips.txt"), true,
+            {{"route_id", true}, {"trip_id", true}, {"direction_id", false}, {"trip_headsign", false}},
+            &rt->trips, error))
+        return false;
+    IdIndex tripOrdinal;
+    std::vector<size_t> tripRow;
+    for (size_t r = 0; r < rt->trips.rows(); ++r) {
+        if (!onlyRoute.empty() && rt->trips.at(r, RouteTrips::RouteId) != onlyRoute) continue;
+        if (tripOrdinal.insert(rt->trips.at(r, RouteTrips::TripId), tripRow.size())) tripRow.push_back(r);
+    }
+    enum { TripId, StopId, Sequence, StopHeadsign };
+    if (!feed.table(QStringLiteral("stop_times.txt"), true,
+                    {{"trip_id", true}, {"stop_id", true}, {"stop_sequence", true}, {"stop_headsign", false}},
+                    &rt->times, error, {TripId, [&](SV trip) { return tripOrdinal.find(trip) != nullptr; }}))
+        return false;
+    struct Call {
+        long long sequence;
+        size_t stop;
+        SV headsign;
+    };
+    std::vector<std::vector<Call>> calls(tripRow.size());
+    const Table& st = rt->times;
+    for (size_t r = 0; r < st.rows(); ++r) {
+        const size_t* trip = tripOrdinal.find(st.at(r, TripId));
+        if (!trip) continue;
+        const size_t* stop = stops.find(st.at(r, StopId));
+        if (!stop) {
+            *error = fail(st.file(), st.line(r),
+                          say("stop_id \"%1\" is not in stops.txt", "stop_id「%1」が stops.txt にありません")
+                              .arg(q(st.at(r, StopId))));
+            return false;
+        }
+        long long sequence = 0;
+        if (!parseInteger(st.at(r, Sequence), &sequence)) {
+            *error = fail(
+                st.file(), st.line(r),
+                say("stop_sequence \"%1\" is not a whole number", "stop_sequence「%1」が整数ではありません")
+                    .arg(q(st.at(r, Sequence))));
+            return false;
+        }
+        calls[*trip].push_back({sequence, *stop, st.at(r, StopHeadsign)});
+    }
+    std::unordered_map<std::string, size_t> byKey;
+    for (size_t t = 0; t < tripRow.size(); ++t) {
+        std::vector<Call>& c = calls[t];
+        if (c.empty()) continue;
+        std::stable_sort(c.begin(), c.end(),
+                         [](const Call& a, const Call& b) { return a.sequence < b.sequence; });
+        const size_t row = tripRow[t];
+        const SV route = rt->trips.at(row, RouteTrips::RouteId);
+        const SV direction = rt->trips.at(row, RouteTrips::Direction);
+        std::string key(route);
+        key += '\x1f';
+        key += direction;
+        for (const Call& call : c) {
+            key += '\x1f';
+            key += stops.t.at(call.stop, Stops::Id);
+        }
+        std::vector<PatternBuild>& list = rt->patterns[route];
+        const auto [it, added] = byKey.emplace(std::move(key), list.size());
+        if (added) {
+            PatternBuild b;
+            b.p.directionId = q(direction);
+            b.p.firstTrip = q(rt->trips.at(row, RouteTrips::TripId));
+            for (const Call& call : c) {
+                b.stops.push_back(call.stop);
+                b.p.stopIds.append(q(stops.t.at(call.stop, Stops::Id)));
+            }
+            b.p.firstName = stops.name(c.front().stop);
+            b.p.lastName = stops.name(c.back().stop);
+            b.firstTripOrder = t;
+            b.tripHeadsign = rt->trips.at(row, RouteTrips::Headsign);
+            b.stopHeadsign = c.front().headsign;
+            list.push_back(std::move(b));
+        }
+        PatternBuild& b = list[it->second];
+        ++b.p.trips;
+        b.trips.push_back(rt->trips.at(row, RouteTrips::TripId));
+        b.headsigns.push_back(rt->trips.at(row, RouteTrips::Headsign));
+    }
+    for (auto& [route, list] : rt->patterns) {
+        std::sort(list.begin(), list.end(), patternBefore);
+        for (size_t i = 0; i < list.size(); ++i)
+            list[i].p.number = int(i + 1);
+    }
+    return true;
+}
+
+// ---- fares ----------------------------------------------------------------------------------------
+
+// Whether a rider category is the one that pays the ordinary fare.
+bool adultCategory(const QString& text) {
+    static const QStringList marks = {QStringLiteral("adult"), QStringLiteral("大人"),
+                                      QStringLiteral("おとな"), QStringLiteral("一般"),
+                                      QStringLiteral("普通")};
+    for (const QString& m : marks)
+        if (text.contains(m, Qt::CaseInsensitive)) return true;
+    return false;
+}
+
+enum class Rider { Plain, Adult, Other };
+
+struct Price {
+    double yen = 0;
+    Rider rider = Rider::Plain;
+    bool known = false;
+    const Table* from = nullptr; // where the price was read, for a message about it
+    int line = 0;
+};
+
+struct Fares {
+    Table attributes, riderFares, categories, rules;
+    std::unordered_map<SV, Price> byFare;
+    struct Rule {
+        SV fare;
+        bool route;
+        bool origin;
+        bool destination;
+        int line;
+    };
+    std::vector<Rule> kept;
+    std::unordered_map<std::string, std::vector<size_t>> byZones; // "origin\x1fdestination" -> kept rules
+    int containsRules = 0;
+
+    static std::string key(SV origin, SV destination) {
+        std::string k(origin);
+        k += '\x1f';
+        k += destination;
+        return k;
+    }
+
+    bool load(const Feed& feed, SV route, const std::unordered_set<SV>& zones, Error* error) {
+        enum { FareId, PriceCol, Category };
+        if (!feed.table(QStringLiteral("fare_attributes.txt"), true,
+                        {{"fare_id", true}, {"price", true}, {"rider_category_id", false}}, &attributes,
+                        error))
+            return false;
+        if (!feed.table(QStringLiteral("rider_categories.txt"), false,
+                        {{"rider_category_id", true},
+                         {"rider_category_name", false},
+                         {"rider_category_description", false}},
+                        &categories, error))
+            return false;
+        std::unordered_map<SV, bool> adultById;
+        for (size_t r = 0; r < categories.rows(); ++r)
+            adultById[categories.at(r, 0)] = adultCategory(
+                q(categories.at(r, 0)) + u' ' + q(categories.at(r, 1)) + u' ' + q(categories.at(r, 2)));
+        const auto riderOf = [&](SV category) {
+            if (category.empty()) return Rider::Plain;
+            const auto it = adultById.find(category);
+            const bool adult = it != adultById.end() ? it->second : adultCategory(q(category));
+            return adult ? Rider::Adult : Rider::Other;
+        };
+        for (size_t r = 0; r < attributes.rows(); ++r) {
+            double yen = 0;
+            if (!parsePrice(attributes.at(r, PriceCol), &yen) || yen < 0) {
+                *error = fail(attributes.file(), attributes.line(r),
+                              say("price \"%1\" is not an amount of yen", "price「%1」が金額ではありません")
+                                  .arg(q(attributes.at(r, PriceCol))));
+                return false;
+            }
+            byFare.emplace(attributes.at(r, FareId), Price{yen, riderOf(attributes.at(r, Category)), true,
+                                                           &attributes, attributes.line(r)});
+        }
+        // Prices per rider category: where one is the adult's, it is the fare this board shows.
+        if (!feed.table(QStringLiteral("fare_rider_categories.txt"), false,
+                        {{"fare_id", true}, {"rider_category_id", true}, {"price", true}}, &riderFares,
+                        error))
+            return false;
+        for (size_t r = 0; r < riderFares.rows(); ++r) {
+            if (riderOf(riderFares.at(r, 1)) != Rider::Adult) continue;
+            double yen = 0;
+            if (!parsePrice(riderFares.at(r, 2), &yen) || yen < 0) {
+                *error = fail(riderFares.file(), riderFares.line(r),
+                              say("price \"%1\" is not an amount of yen", "price「%1」が金額ではありません")
+                                  .arg(q(riderFares.at(r, 2))));
+                return false;
+            }
+            byFare[riderFares.at(r, 0)] = Price{yen, Rider::Adult, true, &riderFares, riderFares.line(r)};
+        }
+
+        enum { RuleFare, RuleRoute, Origin, Destination, Contains };
+        if (!feed.table(QStringLiteral("fare_rules.txt"), true,
+                        {{"fare_id", true},
+                         {"route_id", false},
+                         {"origin_id", false},
+                         {"destination_id", false},
+                         {"contains_id", false}},
+                        &rules, error, {RuleRoute, [&](SV r) { return r.empty() || same(r, route); }}))
+            return false;
+        for (size_t r = 0; r < rules.rows(); ++r) {
+            const SV ruleRoute = rules.at(r, RuleRoute);
+            if (!ruleRoute.empty() && ruleRoute != route) continue;
+            const SV origin = rules.at(r, Origin);
+            const SV destination = rules.at(r, Destination);
+            if (!origin.empty() && !zones.count(origin)) continue;
+            if (!destination.empty() && !zones.count(destination)) continue;
+            // A rule that asks for the zones a ride passes through describes fares of rides this board
+            // does not tell apart; it is left out rather than guessed at.
+            if (!rules.at(r, Contains).empty()) {
+                ++containsRules;
+                continue;
+            }
+            const SV fare = rules.at(r, RuleFare);
+            if (!byFare.count(fare)) {
+                *error = fail(rules.file(), rules.line(r),
+                              say("fare_id \"%1\" is not in fare_attributes.txt",
+                                  "fare_id「%1」が fare_attributes.txt にありません")
+                                  .arg(q(fare)));
+                return false;
+            }
+            byZones[key(origin, destination)].push_back(kept.size());
+            kept.push_back({fare, !ruleRoute.empty(), !origin.empty(), !destination.empty(), rules.line(r)});
+        }
+        return true;
+    }
+
+    // The adult fare from zone `origin` to zone `destination`: the most specific rules (this route's
+    // before everyone's, then those naming both zones), the adult's price among them, the lowest where
+    // several remain. Not found: known is false.
+    Price fare(SV origin, SV destination, bool* onlyOtherRiders) const {
+        std::vector<size_t> candidates;
+        int best = -1;
+        const auto consider = [&](SV o, SV d) {
+            const auto it = byZones.find(key(o, d));
+            if (it == byZones.end()) return;
+            for (size_t i : it->second) {
+                const Rule& rule = kept[i];
+                const int score = (rule.route ? 4 : 0) + (rule.origin ? 2 : 0) + (rule.destination ? 1 : 0);
+                if (score > best) {
+                    best = score;
+                    candidates.clear();
+                }
+                if (score == best) candidates.push_back(i);
+            }
+        };
+        if (!origin.empty() && !destination.empty()) consider(origin, destination);
+        if (!origin.empty()) consider(origin, SV());
+        if (!destination.empty()) consider(SV(), destination);
+        consider(SV(), SV());
+        Price chosen;
+        for (Rider wanted : {Rider::Adult, Rider::Plain, Rider::Other}) {
+            for (size_t i : candidates) {
+                const Price& p = byFare.at(kept[i].fare);
+                if (p.rider != wanted) continue;
+                if (!chosen.known || p.yen < chosen.yen) chosen = p;
+            }
+            if (chosen.known) break;
+        }
+        *onlyOtherRiders = chosen.known && chosen.rider == Rider::Other;
+        return chosen;
+    }
+};
+
+// ---- readings -------------------------------------------------------------------------------------
+
+struct Readings {
+    Table t;
+    std::unordered_map<SV, SV> byStop;
+    std::unordered_map<SV, SV> byName;
+
+    static bool kana(SV language) {
+        const QString l = q(language);
+        return l.compare(QLatin1String("ja-Hrkt"), Qt::CaseInsensitive) == 0;
+    }
+
+    // Both forms of translations.txt: table_name/field_name/language/translation with record_id or
+    // field_value, and the older trans_id/lang/translation, where trans_id is the text translated.
+    bool load(const Feed& feed, Error* error) {
+        enum { Table_, Field, Language, Translation, RecordId, FieldValue, TransId, Lang };
+        if (!feed.table(QStringLiteral("translations.txt"), false,
+                        {{"table_name", false},
+                         {"field_name", false},
+                         {"language", false},
+                         {"translation", false},
+                         {"record_id", false},
+                         {"field_value", false},
+                         {"trans_id", false},
+                         {"lang", false}},
+                        &t, error))
+            return false;
+        for (size_t r = 0; r < t.rows(); ++r) {
+            const SV reading = t.at(r, Translation);
+            if (reading.empty()) continue;
+            if (t.has(TransId) && !t.at(r, TransId).empty() && kana(t.at(r, Lang))) {
+                byName.emplace(t.at(r, TransId), reading);
+                continue;
+            }
+            if (t.at(r, Table_) != "stops" || t.at(r, Field) != "stop_name" || !kana(t.at(r, Language)))
+                continue;
+            if (!t.at(r, RecordId).empty())
+                byStop.emplace(t.at(r, RecordId), reading);
+            else if (!t.at(r, FieldValue).empty())
+                byName.emplace(t.at(r, FieldValue), reading);
+        }
+        return true;
+    }
+
+    SV reading(const Stops& stops, size_t row) const {
+        const size_t named = stops.named(row);
+        for (size_t r : {named, row}) {
+            const auto it = byStop.find(stops.t.at(r, Stops::Id));
+            if (it != byStop.end()) return it->second;
+        }
+        const auto it = byName.find(stops.t.at(named, Stops::Name));
+        return it == byName.end() ? SV() : it->second;
+    }
+};
+
+// ---- names and files ------------------------------------------------------------------------------
+
+// The name as the board can hold it: line breaks and other control characters become blanks, and a
+// character that code page 932 has not the mark 〓, with a warning.
+QString boardName(const QString& raw, const QString& where, QStringList* warnings) {
+    QString name;
+    name.reserve(raw.size());
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        const QChar c = raw.at(i);
+        name += c.category() == QChar::Other_Control ? QChar(u' ') : c;
+    }
+    name = name.trimmed();
+    if (cp932::canEncode(name)) return name;
+    QString out;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const qsizetype n = name.at(i).isHighSurrogate() && i + 1 < name.size() ? 2 : 1;
+        const QString ch = name.mid(i, n);
+        i += n - 1;
+        if (cp932::canEncode(ch)) {
+            out += ch;
+            continue;
+        }
+        out += QStringLiteral("〓");
+        const uint code = ch.size() == 2 ? QChar::surrogateToUcs4(ch.at(0), ch.at(1)) : ch.at(0).unicode();
+        warnings->append(say("%1 \"%2\": \"%3\" (U+%4) cannot be written in Shift-JIS; it is shown as 〓",
+                             "%1「%2」: 「%3」(U+%4) は Shift-JIS で書けないため 〓 にしました")
+                             .arg(where, name, ch)
+                             .arg(code, 4, 16, QChar(u'0')));
+    }
+    return out;
+}
+
+// A text field of the announcement file: quoted when it holds a comma, which the tape reads as a field
+// end otherwise. A double quote cannot be written inside one, so it becomes the full-width ”.
+QString tapeText(QString text) {
+    text.replace(u'"', QStringLiteral("”"));
+    return text.contains(u',') ? u'"' + text + u'"' : text;
+}
+
+QByteArray makeTape(const std::vector<StopRow>& rows, const QString& headsign) {
+    QString t;
+    t += tapeText(QStringLiteral("ご乗車ありがとうございます。このバスは、%1行きです。").arg(headsign)) +
+         QStringLiteral(",0,0\r\n");
+    for (size_t r = 1; r < rows.size(); ++r) {
+        const QString text = r + 1 == rows.size() ? QStringLiteral("終点、%1です。").arg(rows[r].Chimei)
+                                                  : QStringLiteral("次は、%1です。").arg(rows[r].Chimei);
+        t += tapeText(text) + QStringLiteral(",1,1\r\n");
+    }
+    return cp932::encode(t);
+}
+
+} // namespace
+
+RouteList listRoutes(const Feed& feed) {
+    RouteList list;
+    Table routes;
+    Stops stops;
+    RouteTrips rt;
+    if (!feed.table(QStringLiteral("routes.txt"), true,
+                    {{"route_id", true}, {"route_short_name", false}, {"route_long_name", false}}, &routes,
+                    &list.error) ||
+        !stops.load(feed, &list.error) || !collectPatterns(feed, stops, SV(), &rt, &list.error))
+        return list;
+    for (size_t r = 0; r < routes.rows(); ++r) {
+        Route route;
+        route.id = q(routes.at(r, 0));
+        route.shortName = q(routes.at(r, 1));
+        route.longName = q(routes.at(r, 2));
+        const auto it = rt.patterns.find(routes.at(r, 0));
+        if (it != rt.patterns.end())
+            for (const PatternBuild& b : it->second)
+                route.patterns.push_back(b.p);
+        list.routes.push_back(std::move(route));
+    }
+    return list;
+}
+
+Import importRoute(const Feed& feed, const ImportRequest& request, const QString& routeNumber) {
+    Import im;
+    const QByteArray routeUtf8 = request.routeId.toUtf8();
+    const SV route(routeUtf8.constData(), size_t(routeUtf8.size()));
+    if (route.empty()) {
+        im.error = fail(QString(), 0, say("no route given", "系統 (route_id) の指定がありません"));
+        return im;
+    }
+
+    Table routes;
+    if (!feed.table(QStringLiteral("routes.txt"), true, {{"route_id", true}}, &routes, &im.error)) return im;
+    bool known = false;
+    for (size_t r = 0; r < routes.rows() && !known; ++r)
+        known = routes.at(r, 0) == route;
+    if (!known) {
+        im.error =
+            fail(QStringLiteral("routes.txt"), 0,
+                 say("there is no route \"%1\"", "route_id「%1」の路線がありません").arg(request.routeId));
+        return im;
+    }
+
+    Stops stops;
+    RouteTrips rt;
+    if (!stops.load(feed, &im.error) || !collectPatterns(feed, stops, route, &rt, &im.error)) return im;
+    const auto found = rt.patterns.find(route);
+    if (found == rt.patterns.end() || found->second.empty()) {
+        im.error = fail(QStringLiteral("trips.txt"), 0,
+                        say("route \"%1\" has no trip with stops in stop_times.txt",
+                            "路線「%1」には stop_times.txt に停留所のある便がありません")
+                            .arg(request.routeId));
+        return im;
+    }
+    const std::vector<PatternBuild>& patterns = found->second;
+    const PatternBuild* chosen = nullptr;
+    if (!request.tripId.isEmpty()) {
+        const QByteArray trip = request.tripId.toUtf8();
+        for (const PatternBuild& b : patterns)
+            for (SV t : b.trips)
+                if (t == SV(trip.constData(), size_t(trip.size()))) chosen = &b;
+        if (!chosen) {
+            im.error =
+                fail(QStringLiteral("trips.txt"), 0,
+                     say("route \"%1\" has no trip \"%2\" with stops", "路線「%1」に便「%2」がありません")
+                         .arg(request.routeId, request.tripId));
+            return im;
+        }
+    } else {
+        const int n = request.pattern > 0 ? request.pattern : 1;
+        if (n > int(patterns.size())) {
+            im.error = fail(QString(), 0,
+                            say("route \"%1\" has %2 patterns; there is no pattern %3",
+                                "路線「%1」の停車パターンは %2 個で、パターン %3 はありません")
+                                .arg(request.routeId)
+                                .arg(patterns.size())
+                                .arg(n));
+            return im;
+        }
+        chosen = &patterns[size_t(n - 1)];
+    }
+    im.pattern = chosen->p;
+    const std::vector<size_t>& seq = chosen->stops;
+    const int count = int(seq.size());
+    if (count > kMaxImportStops) {
+        im.error = fail(QString(), 0,
+                        say("the pattern has %1 stops; a fare data file holds fares for at most %2",
+                            "停車パターンの停留所が %1 あり、運賃データに入るのは %2 停留所までです")
+                            .arg(count)
+                            .arg(kMaxImportStops));
+        return im;
+    }
+
+    std::unordered_set<SV> zones;
+    for (size_t s : seq)
+        zones.insert(stops.zone(s));
+    zones.erase(SV());
+    Fares fares;
+    Readings readings;
+    if (!fares.load(feed, route, zones, &im.error) || !readings.load(feed, &im.error)) return im;
+
+    im.rows.resize(size_t(count));
+    for (int r = 0; r < count; ++r) {
+        StopRow& row = im.rows[size_t(r)];
+        row.Chimei =
+            boardName(stops.name(seq[size_t(r)]), say("stop %1", "停留所 %1").arg(r + 1), &im.warnings);
+        row.SeiriNum = int16_t(r + 1);
+    }
+    int otherRiders = 0;
+    for (int r = 1; r < count; ++r) {
+        for (int i = 0; i < r; ++i) {
+            bool other = false;
+            const Price p = fares.fare(stops.zone(seq[size_t(i)]), stops.zone(seq[size_t(r)]), &other);
+            if (!p.known) {
+                ++im.missingFares;
+                im.warnings.append(
+                    say("no fare rule from stop %1 \"%2\" to stop %3 \"%4\"; the fare is 0",
+                        "停留所 %1「%2」から停留所 %3「%4」への運賃の規則がないため 0 にしました")
+                        .arg(i + 1)
+                        .arg(im.rows[size_t(i)].Chimei)
+                        .arg(r + 1)
+                        .arg(im.rows[size_t(r)].Chimei));
+                continue;
+            }
+            const long long yen = std::llround(p.yen);
+            if (yen > kMaxFare) {
+                im.error =
+                    fail(p.from->file(), p.line,
+                         say("the fare from \"%1\" to \"%2\" is %3 yen; the board holds at most %4",
+                             "「%1」から「%2」までの運賃 %3 円は、運賃表示器の上限 %4 円を超えています")
+                             .arg(im.rows[size_t(i)].Chimei, im.rows[size_t(r)].Chimei)
+                             .arg(yen)
+                             .arg(kMaxFare));
+                im.rows.clear();
+                return im;
+            }
+            if (other) ++otherRiders;
+            im.rows[size_t(r)].Data[size_t(i)] = int16_t(yen);
+            ++im.fares;
+        }
+    }
+    if (otherRiders > 0)
+        im.warnings.append(
+            say("%1 fares have no adult or plain fare; the lowest rider category fare was taken",
+                "%1 区間に大人・一般の運賃がないため、乗客区分の運賃のうち最も安いものにしました")
+                .arg(otherRiders));
+    if (fares.containsRules > 0)
+        im.warnings.append(say("%1 rules of fare_rules.txt with contains_id were not used",
+                               "fare_rules.txt の contains_id のある規則 %1 件は使っていません")
+                               .arg(fares.containsRules));
+
+    SV headsign = chosen->tripHeadsign;
+    for (size_t t = 0; t < chosen->trips.size() && !request.tripId.isEmpty(); ++t)
+        if (q(chosen->trips[t]) == request.tripId) headsign = chosen->headsigns[t];
+    if (headsign.empty()) headsign = chosen->stopHeadsign;
+    im.headsign = headsign.empty() ? im.rows.back().Chimei
+                                   : boardName(q(headsign), say("headsign", "行先"), &im.warnings);
+
+    const hy3::Bytes file = hy3::fareFileFromStops(im.rows);
+    if (!file.error.isEmpty()) {
+        im.error = fail(QString(), 0, file.error);
+        return im;
+    }
+    im.fareFile = file.bytes;
+    im.tapeFile = makeTape(im.rows, im.headsign);
+
+    QString list = say("# Readings of the stop names of route %1, from translations.txt (name<TAB>reading)\n",
+                       "# 系統 %1 の停留所名のよみ (translations.txt から。表記<TAB>よみ)\n")
+                       .arg(routeNumber);
+    QStringList seen;
+    for (int r = 0; r < count; ++r) {
+        const QString& name = im.rows[size_t(r)].Chimei;
+        const SV reading = readings.reading(stops, seq[size_t(r)]);
+        if (reading.empty() || seen.contains(name)) continue;
+        seen.append(name);
+        QString kana = q(reading);
+        kana.replace(u'\t', u' ').replace(u'\n', u' ').replace(u'\r', u' ');
+        list += name + u'\t' + kana.trimmed() + u'\n';
+        ++im.readings;
+    }
+    im.readingsFile = list.toUtf8();
+    return im;
+}
+
+// ---- the commands ---------------------------------------------------------------------------------
+
+namespace {
+
+void printOut(const QString& s) {
+    std::fputs(s.toLocal8Bit().constData(), stdout);
+}
+void printErr(const QString& s) {
+    std::fputs(s.toLocal8Bit().constData(), stderr);
+}
+
+int usage(const QString& problem) {
+    printErr(QStringLiteral("hy3tool: %1\n").arg(problem));
+    printErr(say(
+        "usage:\n"
+        "  hy3tool gtfs-routes FEED\n"
+        "  hy3tool import-gtfs FEED --route ROUTE_ID [--pattern N | --trip TRIP_ID] --number NNN --out DIR\n",
+        "使い方:\n"
+        "  hy3tool gtfs-routes フィード\n"
+        "  hy3tool import-gtfs フィード --route 路線ID [--pattern 番号 | --trip 便ID] --number 系統番号 "
+        "--out フォルダー\n"));
+    return kExitFailed;
+}
+
+int failed(const Error& e) {
+    printErr(QStringLiteral("hy3tool: %1\n").arg(e.text()));
+    return kExitFailed;
+}
+
+// Options of the form "--name value" or "--name=value"; the rest are positional.
+bool splitOptions(const QStringList& args, const QStringList& names, QHash<QString, QString>* options,
+                  QStringList* positional, QString* problem) {
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (!a.startsWith(QLatin1String("--"))) {
+            positional->append(a);
+            continue;
+        }
+        const QString name = a.section(u'=', 0, 0).mid(2);
+        if (!names.contains(name)) {
+            *problem = say("unknown option \"%1\"", "不明なオプション「%1」").arg(a);
+            return false;
+        }
+        QString value;
+        if (a.contains(u'=')) {
+            value = a.section(u'=', 1);
+        } else if (i + 1 < args.size()) {
+            value = args[++i];
+        } else {
+            *problem = say("--%1 needs a value", "--%1 に値がありません").arg(name);
+            return false;
+        }
+        if (options->contains(name)) {
+            *problem = say("--%1 is given twice", "--%1 が二度指定されています").arg(name);
+            return false;
+        }
+        options->insert(name, value);
+    }
+    return true;
+}
+
+bool writeAll(const QString& dir, const QList<QPair<QString, QByteArray>>& files, Error* error) {
+    if (!QDir().mkpath(dir)) {
+        *error = fail(dir, 0, say("the folder cannot be made", "フォルダーを作れません"));
+        return false;
+    }
+    // Each file through a temporary beside it, renamed over the old one only when whole on the disk.
+    for (const auto& [name, bytes] : files) {
+        const QString path = QDir(dir).filePath(name);
+        if (const int code = safefile::writeWhole(path, bytes)) {
+            *error = fail(path, 0,
+                          say("cannot be written: %1", "書き込めません: %1").arg(rterr::description(code)));
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+int runGtfsRoutes(const QStringList& args) {
+    QHash<QString, QString> opt;
+    QStringList positional;
+    QString problem;
+    if (!splitOptions(args, {}, &opt, &positional, &problem)) return usage(problem);
+    if (positional.size() != 1)
+        return usage(say("gtfs-routes needs one feed", "gtfs-routes にはフィードを一つ指定します"));
+    Feed feed;
+    Error error;
+    if (!feed.open(positional[0], &error)) return failed(error);
+    const RouteList list = listRoutes(feed);
+    if (list.error.isSet()) return failed(list.error);
+    QString out;
+    for (const Route& r : list.routes) {
+        QString names = QStringList{r.shortName, r.longName}.join(u' ').trimmed();
+        out += say("route %1", "路線 %1").arg(r.id) +
+               (names.isEmpty() ? QString() : QStringLiteral("  ") + names) + u'\n';
+        if (r.patterns.empty()) out += say("  (no trips)\n", "  (便なし)\n");
+        for (const Pattern& p : r.patterns)
+            out += say("  pattern %1: direction %2, %3 trips, %4 stops, %5 → %6 (first trip %7)\n",
+                       "  パターン %1: 方向 %2、%3 便、%4 停留所、%5 → %6 (最初の便 %7)\n")
+                       .arg(p.number)
+                       .arg(p.directionId.isEmpty() ? QStringLiteral("-") : p.directionId)
+                       .arg(p.trips)
+                       .arg(p.stopIds.size())
+                       .arg(p.firstName, p.lastName, p.firstTrip);
+    }
+    printOut(out);
+    return kExitDone;
+}
+
+int runImportGtfs(const QStringList& args) {
+    QHash<QString, QString> opt;
+    QStringList positional;
+    QString problem;
+    if (!splitOptions(args, {"route", "pattern", "trip", "number", "out"}, &opt, &positional, &problem))
+        return usage(problem);
+    if (positional.size() != 1)
+        return usage(say("import-gtfs needs one feed", "import-gtfs にはフィードを一つ指定します"));
+    for (const char* required : {"route", "number", "out"})
+        if (!opt.contains(QLatin1String(required)))
+            return usage(say("--%1 is missing", "--%1 がありません").arg(QLatin1String(required)));
+    if (opt.contains("pattern") && opt.contains("trip"))
+        return usage(
+            say("give --pattern or --trip, not both", "--pattern と --trip はどちらか一方を指定します"));
+    ImportRequest request;
+    request.routeId = opt.value("route");
+    request.tripId = opt.value("trip");
+    if (opt.contains("pattern")) {
+        bool ok = false;
+        request.pattern = opt.value("pattern").toInt(&ok);
+        if (!ok || request.pattern < 1)
+            return usage(say("--pattern needs a pattern number from 1",
+                             "--pattern には 1 からのパターン番号を指定します"));
+    }
+    const QString number = opt.value("number");
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,5}$"));
+    if (!digits.match(number).hasMatch())
+        return usage(say("--number needs a route number of 1 to 5 digits",
+                         "--number には 1～5 桁の系統番号を指定します"));
+    const QString file = routeFileName(number);
+    const QString dir = opt.value("out");
+    if (QFileInfo(dir).exists() && !QFileInfo(dir).isDir())
+        return failed(fail(dir, 0, say("is not a folder", "はフォルダーではありません")));
+
+    Feed feed;
+    Error error;
+    if (!feed.open(positional[0], &error)) return failed(error);
+    const Import im = importRoute(feed, request, file);
+    if (im.error.isSet()) return failed(im.error);
+    for (const QString& w : im.warnings)
+        printErr(say("hy3tool: warning: %1\n", "hy3tool: 警告: %1\n").arg(w));
+    const QString hy3 = file + QStringLiteral(".hy3");
+    const QString tape = file + QStringLiteral("tp.csv");
+    const QString readings = file + QStringLiteral("tp-readings.txt");
+    // The fare data file last: a route is only ever set with its announcements beside it.
+    if (!writeAll(dir, {{readings, im.readingsFile}, {tape, im.tapeFile}, {hy3, im.fareFile}}, &error))
+        return failed(error);
+    printOut(say("route %1, pattern %2 (direction %3, %4 → %5, bound for %6)\n"
+                 "%7: %8 stops, %9 fares, %10 pairs without a fare\n",
+                 "路線 %1 パターン %2 (方向 %3、%4 → %5、%6行き)\n"
+                 "%7: %8 停留所、運賃 %9 区間、運賃のない区間 %10\n")
+                 .arg(request.routeId)
+                 .arg(im.pattern.number)
+                 .arg(im.pattern.directionId.isEmpty() ? QStringLiteral("-") : im.pattern.directionId)
+                 .arg(im.rows.front().Chimei, im.rows.back().Chimei, im.headsign, QDir(dir).filePath(hy3))
+                 .arg(im.rows.size())
+                 .arg(im.fares)
+                 .arg(im.missingFares));
+    printOut(say("%1: %2 announcements\n%3: %4 readings\n", "%1: 放送 %2 件\n%3: よみ %4 件\n")
+                 .arg(QDir(dir).filePath(tape))
+                 .arg(im.rows.size())
+                 .arg(QDir(dir).filePath(readings))
+                 .arg(im.readings));
+    return kExitDone;
+}
+
+} // namespace gtfs
