@@ -15,13 +15,9 @@
 #include "strip/ChimeiCtl_B.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
@@ -43,7 +39,7 @@ Application::Application(Outputs outputs, QObject* parent)
     m_board->setControlPanel(m_panel.get());
     m_options->setPreviewTarget(m_panel->picSeirikenPrev(), m_panel->Combo1());
     m_options->setBacklightModeSource([panel = m_panel.get()] { return panel->backlightMode(); });
-    m_options->setBacklightHandler([panel = m_panel.get()](int16_t mode) { panel->Option4_Click(mode); });
+    connect(m_options.get(), &frmOption::panelPictureChanged, m_panel.get(), &frmCtl::Option4_Click);
 
     mdlIniIo::ControlPanelLink link;
     link.get = [panel = m_panel.get()](ControlPanelRecord& r) { panel->GetCtrlDataInfo(r); };
@@ -81,14 +77,10 @@ void Application::wireSound(Outputs outputs) {
     panel->setSoundPlayer(play);
 
     TapeHost host;
-    host.setGroupEnabled = [panel](bool on) { panel->grpM_Tape()->setEnabled(on); };
-    host.setGroupCaption = [panel](const QString& caption) { panel->grpM_Tape()->setCaption(caption); };
+    host.setGroupEnabled = [panel](bool on) { panel->setTapeGroupEnabled(on); };
+    host.setGroupCaption = [panel](const QString& caption) { panel->setTapeGroupCaption(caption); };
     host.setGroupToolTip = [panel](const QString& tip) { panel->grpM_Tape()->setToolTip(tip); };
-    host.setButtonsEnabled = [panel](bool on) {
-        for (QPushButton* b :
-             {panel->cmdTapeBack(), panel->cmdTapeNext(), panel->cmdTapeStop(), panel->cmdTapeSet()})
-            b->setEnabled(on);
-    };
+    host.setButtonsEnabled = [panel](bool on) { panel->setTapeButtonsEnabled(on); };
     // An announcement that moves the fares steps exactly as the step buttons do, sound and all.
     host.dataForward = [this, panel] {
         if (!m_ended) panel->Command2_Click(1);
@@ -97,28 +89,25 @@ void Application::wireSound(Outputs outputs) {
         if (!m_ended) panel->Command2_Click(0);
     };
     host.playSnd = play;
-    host.selectSound = [options](int index) {
-        const QLineEdit* box = options->txtSelectSound(index);
-        return box ? box->text() : QString();
-    };
-    host.alwaysSound = [options] { return options->Option2(2) && options->Option2(2)->isChecked(); };
-    host.synchronousSound = [options] { return options->Option7(0) && options->Option7(0)->isChecked(); };
+    host.selectSound = [options](int index) { return options->soundFile(SoundSlot(index)); };
+    host.alwaysSound = [options] { return options->alwaysChime(); };
+    host.synchronousSound = [options] { return options->chimeSynchronous(); };
     host.owner = [panel] { return panel; };
     // Left empty, the tape creates the machine's own engine.
     host.createEngine = std::move(outputs.speech);
     m_tape = std::make_unique<mdlM_Tape>(std::move(host));
 
-    frmCtl::TapeHooks hooks;
-    hooks.init = [this, panel] {
-        m_tape->InitTape();
-        panel->setTapeAvailable(m_tape->SpeechReady());
-    };
-    hooks.load = [this](const QString& folder, const QString& route) { m_tape->LoadTape(folder, route); };
-    hooks.next = [this] { m_tape->pressNext(); };
-    hooks.back = [this] { m_tape->pressBack(); };
-    hooks.stop = [this] { m_tape->StopSpeech(); };
-    hooks.adjust = [this] { m_tape->ShowSpeechSetting(); };
-    panel->setTape(std::move(hooks));
+    mdlM_Tape* tape = m_tape.get();
+    connect(panel, &frmCtl::tapeInitRequested, this, [tape, panel] {
+        tape->InitTape();
+        panel->setTapeAvailable(tape->SpeechReady());
+    });
+    connect(panel, &frmCtl::tapeLoadRequested, this,
+            [tape](const QString& folder, const QString& route) { tape->LoadTape(folder, route); });
+    connect(panel, &frmCtl::tapeNextRequested, this, [tape] { tape->pressNext(); });
+    connect(panel, &frmCtl::tapeBackRequested, this, [tape] { tape->pressBack(); });
+    connect(panel, &frmCtl::tapeStopRequested, this, [tape] { tape->StopSpeech(); });
+    connect(panel, &frmCtl::tapeAdjustRequested, this, [tape] { tape->ShowSpeechSetting(); });
 }
 
 Application::~Application() {
@@ -136,9 +125,9 @@ Application::~Application() {
 void Application::start() {
     m_starting = true;
     m_board->InitDegit();
-    SetDefaultInfo(*m_board, {[options = m_options.get()] { options->Check1()->setChecked(true); },
+    SetDefaultInfo(*m_board, {[options = m_options.get()] { options->setLabelsShown(true); },
                               [options = m_options.get()](int mode, int32_t color) {
-                                  options->Command5(mode)->setBackColor(color);
+                                  options->setLabelColor(mode, color);
                               }});
     m_options->hide();
 

@@ -1,7 +1,6 @@
 #include "app/faretable.h"
 
 #include "companion/cp932.h"
-#include "companion/messagebox.h"
 #include "companion/platform.h"
 #include "companion/runtimeerror.h"
 #include "companion/safefile.h"
@@ -195,43 +194,34 @@ namespace {
 // announce. Bytes beyond it are never needed, since bytes after the last record are not read.
 constexpr qint64 kMaxUsefulBytes = 2 + qint64(kFareRows) * (kRecordFixedBytes + 0xFFFF);
 
-void showMessage(QWidget* owner, const QString& text) {
-    MsgBox(owner, {text, QString(), MsgIcon::None, MsgButtons::Ok, MsgResult::Ok});
-}
-
 } // namespace
 
-bool DataIo::LoadFareFile(QWidget* owner, const QString& path, int startSection) {
+QString DataIo::loadFareFile(const QString& path, int startSection) {
     // Opening for reading only: a missing file is reported and never created. A folder, a pipe or a
     // device of that name is not a fare data file and is never waited on.
     QFile file(path);
     if (const int err = safefile::openForReading(path, file)) {
-        showMessage(owner, err == rterr::kFileNotFound ? faretext::kNoData : rterr::description(err));
-        return false;
+        return err == rterr::kFileNotFound ? faretext::kNoData : rterr::description(err);
     }
     const QByteArray bytes = file.read(std::min(file.size(), kMaxUsefulBytes));
     const QFileDevice::FileError readError = file.error();
     file.close();
     if (readError != QFileDevice::NoError) {
-        showMessage(owner, rterr::description(rterr::fromFileError(readError, path)));
-        return false;
+        return rterr::description(rterr::fromFileError(readError, path));
     }
 
     const int count = countOf(bytes.constData(), bytes.size());
     if (count == 0) {
-        showMessage(owner, faretext::kZeroRecords);
-        return false;
+        return faretext::kZeroRecords;
     }
     // The trip may start at any stop but the last; a negative count refuses every start section.
     if (count - 1 < startSection || startSection < 1) {
-        showMessage(owner, faretext::kSectionTooHigh);
-        return false;
+        return faretext::kSectionTooHigh;
     }
     // The table has 301 rows: a longer file is refused before anything changes, so the table never
     // holds part of one route and part of another.
     if (count > kFareRows) {
-        showMessage(owner, rterr::description(rterr::kIndexOutOfRange));
-        return false;
+        return rterr::description(rterr::kIndexOutOfRange);
     }
 
     // Nothing can refuse the file from here on, so the records go straight into their rows. Rows the
@@ -251,5 +241,5 @@ bool DataIo::LoadFareFile(QWidget* owner, const QString& path, int startSection)
     for (int r = filled; r < written; ++r)
         clearRow(FareTable[size_t(r)]);
     m_rowsInUse = filled;
-    return true;
+    return QString();
 }

@@ -10,8 +10,9 @@
 //     150 x int16                  Data(1) .. Data(150)
 // Bytes after the N-th record are not read.
 //
-// Plain code: no windows. The only window-facing part is LoadFareFile, whose messages go through
-// MsgBox (companion/messagebox.h), so tests observe them with setMsgBoxHandler.
+// Plain code: no windows. Loading answers with the message to show; app/fareload.h shows it.
+
+#include "companion/faresizes.h"
 
 #include <QByteArray>
 #include <QString>
@@ -20,10 +21,7 @@
 #include <cstdint>
 #include <vector>
 
-class QWidget;
-
 constexpr int kFareRows = 301;         // rows 1..301 of the fare table
-constexpr int kDataColumns = 150;      // Data(1)..Data(150) of a row
 constexpr int kFareColumns = 152;      // column 1 name, 2 ticket number, 3..152 Data(1)..Data(150)
 constexpr int kRecordFixedBytes = 304; // a stop record without its name
 
@@ -62,7 +60,7 @@ struct FareFileResult {
 
 // Reads a fare data file from its bytes. Never throws and never reads past `size`: a record is taken
 // only when all of its bytes are there, so a name length that runs past the end ends the reading as a
-// short file. Records beyond 301 are read too (the tool reports them); LoadFareFile refuses such files.
+// short file. Records beyond 301 are read too (the tool reports them); loadFareFile refuses such files.
 FareFileResult readFareFile(const char* data, qsizetype size);
 inline FareFileResult readFareFile(const QByteArray& bytes) {
     return readFareFile(bytes.constData(), bytes.size());
@@ -103,16 +101,11 @@ class DataIo {
 
     // Loads the route's fare data file (`path`, see fareFilePath) with the trip starting at
     // `startSection`. On acceptance the whole table is replaced, StopCount is the file's count and
-    // CurrentStop the start section, and it returns true. Otherwise it shows one message box over `owner`
-    // (OK only, no icon, the application's title) and returns false with the table, StopCount and
-    // CurrentStop unchanged. A missing file is reported, never created. A failure to open or read the
-    // file, and a file of more than 301 records, are reported by the description of the failure
-    // (rterr::description).
-    bool LoadFareFile(QWidget* owner, const QString& path, int startSection);
-    // The same, with the file named by the fare folder and the route file name.
-    bool LoadFareFile(QWidget* owner, const QString& folder, const QString& routeFile, int startSection) {
-        return LoadFareFile(owner, fareFilePath(folder, routeFile), startSection);
-    }
+    // CurrentStop the start section, and it returns an empty text. Otherwise it returns the one message
+    // the user is to see, with the table, StopCount and CurrentStop unchanged. A missing file is
+    // reported, never created. A failure to open or read the file, and a file of more than 301 records,
+    // are reported by the description of the failure (rterr::description).
+    QString loadFareFile(const QString& path, int startSection);
 
   private:
     // Rows 1..m_rowsInUse may hold something; every row after them is empty, so a new route empties only

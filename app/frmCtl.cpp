@@ -57,7 +57,6 @@ const QString kPreview = QStringLiteral(">>");
 const QString kPreviewTip = QStringLiteral("整理券プレビューを開きます");
 const QString kQuitPrompt = QStringLiteral("ポルカノを終了しますか？");
 const QString kQuitTitle = QStringLiteral("ポルカノの終了確認");
-const QString kBoardCaption = QStringLiteral("ポルカノ - 型番:");
 const QString kModel = QStringLiteral("型番：");
 const QString kVersionLabel = QStringLiteral("バージョン：");
 const QString kDistributor = QStringLiteral("配布：ソラネコ運賃表示器研究会");

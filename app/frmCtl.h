@@ -55,19 +55,6 @@ class frmCtl : public QWidget {
     // Whether the speech engine exists: the tape group is enabled again after display clear only then.
     void setTapeAvailable(bool available) { m_tapeAvailable = available; }
 
-    // The announcement tape as the application wires it in: started at the end of the panel's load,
-    // loaded at each route setting before the fare data file (folder ending in a separator unless empty,
-    // route file name), and the four buttons of the tape group. A hook left empty does nothing.
-    struct TapeHooks {
-        std::function<void()> init;
-        std::function<void(const QString& folder, const QString& route)> load;
-        std::function<void()> next;
-        std::function<void()> back;
-        std::function<void()> stop;
-        std::function<void()> adjust;
-    };
-    void setTape(TapeHooks hooks) { m_tape = std::move(hooks); }
-
     // The clock that dates the held date and the ticket (the system's); tests set their own.
     using Clock = std::function<QDateTime()>;
     void setClock(Clock clock) { m_clock = std::move(clock); }
@@ -130,7 +117,23 @@ class frmCtl : public QWidget {
     // Whether the panel runs a pause (the lamp test) right now.
     bool inLampTest() const { return m_inLampTest; }
 
+  signals:
+    // The announcement tape, which the application connects: started at the end of the panel's load,
+    // loaded at each route setting before the fare data file (folder ending in a separator unless empty,
+    // route file name), and the four buttons of the tape group.
+    void tapeInitRequested();
+    void tapeLoadRequested(const QString& folder, const QString& route);
+    void tapeNextRequested();
+    void tapeBackRequested();
+    void tapeStopRequested();
+    void tapeAdjustRequested();
+
   public slots:
+    // The tape group as the tape shows its state.
+    void setTapeGroupEnabled(bool enabled);
+    void setTapeGroupCaption(const QString& caption);
+    void setTapeButtonsEnabled(bool enabled);
+
     void CommandButton1_Click(int index);
     void List2_Click(int index);
     void List3_Click(int index);
@@ -180,7 +183,6 @@ class frmCtl : public QWidget {
     QuitHandler m_quit;
     int m_lampTestMs = 3000;
     bool m_tapeAvailable = false;
-    TapeHooks m_tape;
     bool m_loaded = false;
     bool m_ended = false;
     bool m_inLampTest = false;

@@ -87,12 +87,11 @@ void frmCtl::Check4_Click() {
 
 void frmCtl::drawSeiriken(int16_t n) {
     m_picSeirikenPrev->clear();
-    if (m_options->chkUseSeiriPrev()->isChecked()) {
+    if (m_options->ticketPreviewInUse()) {
         const StopRow& row = m_fares->row(n);
         const QString time = m_clock().time().toString(QStringLiteral("HH:mm:ss"));
-        KX4_DrawSeiriken(m_options->txtSeiriPlgDir()->text(), m_picSeirikenPrev->image(), row.Chimei,
-                         m_ticketDate, time, m_routeNo.toInt(), row.SeiriNum, n,
-                         int16_t(m_Combo1->currentIndex()));
+        KX4_DrawSeiriken(m_options->ticketPlugin(), m_picSeirikenPrev->image(), row.Chimei, m_ticketDate,
+                         time, m_routeNo.toInt(), row.SeiriNum, n, int16_t(m_Combo1->currentIndex()));
     }
     m_picSeirikenPrev->update();
 }

@@ -1,5 +1,6 @@
 // Route setting, showing a stop and stepping, display clear, and the panel buttons that reach the fare
 // board and the options dialog.
+#include "app/fareload.h"
 #include "app/faretable.h"
 #include "app/frmCtl.h"
 #include "app/panelwidgets.h"
@@ -7,6 +8,7 @@
 #include "board/Backlight.h"
 #include "board/Form1.h"
 #include "companion/companion.h"
+#include "companion/faresizes.h"
 #include "companion/platform.h"
 #include "digit/M_Degit.h"
 #include "options/frmOption.h"
@@ -27,20 +29,10 @@
 namespace {
 const QString kBoardCaption = QStringLiteral("ポルカノ - 型番:");
 const QString kSelectingRoute = QStringLiteral("系統選別中");
-constexpr int kFareCells = 60;
 
 // Lets the windows repaint what was just drawn; clicks wait until the handler is done.
 void processPendingEvents() {
     platform::processPaintEvents();
-}
-
-bool ticked(const QAbstractButton* button) {
-    return button && button->isChecked();
-}
-
-// A combo's choice counted from 1; 0 when nothing is chosen.
-int chosen(const QComboBox* combo) {
-    return combo ? combo->currentIndex() + 1 : 0;
 }
 
 QString selectedItem(const QListWidget* list) {
@@ -54,12 +46,11 @@ void frmCtl::Form_Load() {
     if (m_board) m_board->setWindowTitle(kBoardCaption + platform::exeBaseName());
     applyKeypadRegions();
     // Last of the load: the speech engine, and with it the tape group's caption and state.
-    if (m_tape.init) m_tape.init();
+    emit tapeInitRequested();
 }
 
 QString frmCtl::soundPath(int index) const {
-    const QLineEdit* box = m_options ? m_options->txtSelectSound(index) : nullptr;
-    return box ? box->text() : QString();
+    return m_options ? m_options->soundFile(SoundSlot(index)) : QString();
 }
 
 void frmCtl::pause(int ms) {
@@ -80,8 +71,8 @@ void frmCtl::pause(int ms) {
 
 void frmCtl::Command1_Click(int index) {
     if (!m_board || !m_options || !m_fares) return;
-    const QString fareFolder = platform::withSeparator(m_options->Text2(0)->text());
-    const QString tapeFolder = platform::withSeparator(m_options->Text2(1)->text());
+    const QString fareFolder = platform::withSeparator(m_options->fareFolder());
+    const QString tapeFolder = platform::withSeparator(m_options->announcementFolder());
     play(soundPath(0), QStringLiteral("S1"));
 
     QString sectionText;
@@ -101,9 +92,9 @@ void frmCtl::Command1_Click(int index) {
     m_routeFile = routeFileName(m_routeNo);
 
     // The route's announcements replace the tape even when its fare data then turns out to be missing.
-    if (m_tape.load) m_tape.load(tapeFolder, m_routeFile);
-    // The fare table reports a missing or unsuitable file itself; the board then stays as it was.
-    if (!m_fares->LoadFareFile(this, fareFolder, m_routeFile, m_startSection)) return;
+    emit tapeLoadRequested(tapeFolder, m_routeFile);
+    // A missing or unsuitable fare file is reported; the board then stays as it was.
+    if (!LoadFareFile(this, *m_fares, fareFolder, m_routeFile, m_startSection)) return;
 
     m_board->ChimeiCtl()->SetChimei(kSelectingRoute);
     for (int i = 1; i <= kFareCells; ++i)
@@ -118,8 +109,10 @@ void frmCtl::Command1_Click(int index) {
     Command2(1)->setEnabled(true);
     Check1()->setEnabled(true);
 
-    const int policy = ticked(m_options->Option4(2)) ? 2 : ticked(m_options->Option4(1)) ? 1 : 0;
-    m_heldDate = routeentry::heldDate(policy, m_clock().date(), m_options->Label10()->text());
+    // With no date choice ticked the held date is the system's.
+    const DatePolicy policy = m_options->datePolicy();
+    m_heldDate = routeentry::heldDate(policy == DatePolicy::None ? int(DatePolicy::System) : int(policy),
+                                      m_clock().date(), m_options->fixedDate());
     DispData(m_fares->CurrentStop);
 }
 
@@ -129,17 +122,7 @@ void frmCtl::DispData(int16_t n) {
     if (!m_board || !m_options || !m_fares) return;
     const StopRow& row = m_fares->row(n);
 
-    stopdisplay::InfoDigits info;
-    info.stopOrder = ticked(m_options->Check3(0));
-    info.fromZero = ticked(m_options->Check3(4));
-    info.stopOrderCell = chosen(m_options->Combo4(0));
-    info.ticketNumber = ticked(m_options->Check3(1));
-    info.ticketCell = chosen(m_options->Combo4(1));
-    info.routeNumber = ticked(m_options->Check3(2));
-    info.routeCell = chosen(m_options->Combo4(2));
-    info.dataColumn = ticked(m_options->Check3(3));
-    info.columnCell = chosen(m_options->Combo4(3));
-    info.column = chosen(m_options->Combo4(4));
+    const InfoDigits info = m_options->infoDigits();
 
     const auto writes = stopdisplay::planStop(n, m_startSection, m_routeNo, row.SeiriNum,
                                               Check2()->checkState() == Qt::Checked, info,
@@ -153,12 +136,19 @@ void frmCtl::DispData(int16_t n) {
                               : w.value);
     }
 
-    if (ticked(m_options->Option4(0)))
+    // With no date choice ticked the ticket shows the fixed date.
+    switch (m_options->datePolicy()) {
+    case DatePolicy::System:
         m_ticketDate = routeentry::ticketDateText(m_clock().date());
-    else if (ticked(m_options->Option4(1)))
+        break;
+    case DatePolicy::Held:
         m_ticketDate = m_heldDate;
-    else
-        m_ticketDate = m_options->Label10()->text();
+        break;
+    case DatePolicy::Fixed:
+    case DatePolicy::None:
+        m_ticketDate = m_options->fixedDate();
+        break;
+    }
     drawSeiriken(n);
 
     processPendingEvents();
@@ -190,10 +180,10 @@ void frmCtl::stepTo(int16_t stop) {
 void frmCtl::playSteppingSound(int16_t stop) {
     if (!m_options) return;
     const StopRow& row = m_fares->row(stop);
-    const int sound = stopdisplay::steppingSound(ticked(m_options->Option2(0)), chosen(m_options->Combo1()),
+    const int sound = stopdisplay::steppingSound(m_options->stepSoundFixed(), m_options->stepSoundColumn(),
                                                  [&row](int k) { return row.dataAt(k); });
     if (sound < 0) return;
-    play(soundPath(sound), QStringLiteral("S2"), ticked(m_options->Option6(0)));
+    play(soundPath(sound), QStringLiteral("S2"), m_options->stepSoundSynchronous());
 }
 
 // --- display clear ---

@@ -2,6 +2,9 @@
 // Showing a stop, without windows: which fare cell gets which value, and which sound a step plays.
 // The control panel applies the result to the board's cells.
 
+#include "companion/faresizes.h"
+#include "options/optionvalues.h"
+
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -10,26 +13,11 @@
 
 namespace stopdisplay {
 
-constexpr int kFareCells = 60;
-constexpr int kDataColumns = 150;
-
 // Data(k) of the stop being shown, k = 1..150.
 using DataColumn = std::function<int16_t(int k)>;
 
-// The information digits chosen in the options. A cell is the combo's position + 1, so a combo with
-// no selection aims at the hidden cell 0. `column` is the data column (1..150), 0 when none is chosen.
-struct InfoDigits {
-    bool stopOrder = false;
-    bool fromZero = false;
-    int stopOrderCell = 0;
-    bool ticketNumber = false;
-    int ticketCell = 0;
-    bool routeNumber = false;
-    int routeCell = 0;
-    bool dataColumn = false;
-    int column = 0;
-    int columnCell = 0;
-};
+// The information digits chosen in the options (options/optionvalues.h).
+using InfoDigits = ::InfoDigits;
 
 struct CellWrite {
     int cell = 0;      // 0..60

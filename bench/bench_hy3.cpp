@@ -62,7 +62,7 @@ int main() {
         if (f.readAll().size() < 2) std::abort();
     };
     const auto load = [&] {
-        if (!io->LoadFareFile(nullptr, path, 1) || io->StopCount != kFareRows) std::abort();
+        if (!io->loadFareFile(path, 1).isEmpty() || io->StopCount != kFareRows) std::abort();
     };
     // Warm the file cache and the code page tables first.
     raw();
@@ -74,7 +74,7 @@ int main() {
         loadUs = std::min(loadUs, fastestBatch(40, load));
     }
     std::printf("read 301-record file raw:   %8.1f us\n", rawUs);
-    std::printf("LoadFareFile (301 records): %8.1f us\n", loadUs);
+    std::printf("loadFareFile (301 records): %8.1f us\n", loadUs);
     std::printf("ratio load/raw: %.2f (goal <= 2)\n", loadUs / rawUs);
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "board/Backlight.h"
 
 #include "board/Form1.h"
+#include "companion/colorref.h"
 #include "companion/messagebox.h"
 #include "companion/platform.h"
 #include "companion/runtimeerror.h"

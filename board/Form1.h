@@ -4,6 +4,7 @@
 // ticket-number label above each. The board is dragged with the left mouse button; a double-click on a
 // fare cell opens the digit settings and spreads the chosen zero rule, shift and zero fill to all cells.
 
+#include "companion/faresizes.h"
 #include "companion/platform.h"
 
 #include <QLabel>
@@ -26,7 +27,7 @@ class Form1 : public QWidget {
     explicit Form1(QWidget* parent = nullptr);
     ~Form1() override;
 
-    static constexpr int kCellCount = 60;
+    static constexpr int kCellCount = kFareCells;
     // The design font of the ticket-number labels ("ＭＳ Ｐゴシック" 11.25 pt bold on the original
     // system), here its Japanese proportional counterpart.
     static inline const QString kLabelFontFamily = QStringLiteral("IPAPGothic");

@@ -1,5 +1,7 @@
 #include "board/SeirikenLabels.h"
 
+#include "companion/faresizes.h"
+
 namespace {
 
 QString firstLabelWord(int16_t style) {
@@ -43,15 +45,15 @@ SeirikenLabelPlan seirikenLabelPlan(int16_t style, int16_t twoDigits) {
     if (style < 0 || style > 11) return plan;
 
     if (style == 0) {
-        for (int i = 1; i <= 60; ++i)
+        for (int i = 1; i <= kFareCells; ++i)
             plan.texts[size_t(i)] = seirikenNumberText(i, twoDigits);
     } else if (style == 1) {
-        for (int i = 0; i <= 59; ++i)
+        for (int i = 0; i < kFareCells; ++i)
             plan.texts[size_t(i + 1)] = seirikenNumberText(i, twoDigits);
     } else {
         // Odd styles number labels 2..60 from 2, even ones from 1.
         const int offset = style % 2 == 1 ? 1 : 0;
-        for (int i = 1; i <= 59; ++i)
+        for (int i = 1; i < kFareCells; ++i)
             plan.texts[size_t(i + 1)] = seirikenNumberText(i + offset, twoDigits);
     }
     return plan;

@@ -53,7 +53,7 @@ install(FILES ${fb_packaging}/${FB_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INST
 # The icon, a miniature of the board drawn from the board's own geometry at build time.
 set(FB_ICON_SIZES 16 22 24 32 48 64 128 256)
 add_executable(make_icon ${CMAKE_SOURCE_DIR}/board/tools/make_icon.cpp)
-target_link_libraries(make_icon PRIVATE fb_digit Qt6::Gui)
+target_link_libraries(make_icon PRIVATE fb_digit fb_companion Qt6::Gui)
 set(fb_icons ${fb_packaging}/icons/hicolor/scalable/apps/${FB_APP_ID}.svg)
 foreach(size ${FB_ICON_SIZES})
   list(APPEND fb_icons ${fb_packaging}/icons/hicolor/${size}x${size}/apps/${FB_APP_ID}.png)

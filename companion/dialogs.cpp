@@ -1,4 +1,5 @@
 // The companion dialogs over real Qt dialogs. Each one first asks the test script, when one is installed.
+#include "companion/colorref.h"
 #include "companion/companion.h"
 #include "companion/cp932.h"
 #include "companion/dialogscript.h"

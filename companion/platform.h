@@ -1,7 +1,6 @@
 #pragma once
-// Small platform helpers shared by every window: twips and pixels, colour references, paths.
+// Small platform helpers shared by every window: twips and pixels, paths, the executable, pauses.
 
-#include <QColor>
 #include <QEventLoop>
 #include <QPoint>
 #include <QString>
@@ -16,15 +15,6 @@ constexpr int twipsToPixels(int twips) {
 }
 constexpr int pixelsToTwips(int pixels) {
     return pixels * kTwipsPerPixel;
-}
-
-// Colours are kept as 32-bit colour references laid out 0x00BBGGRR (red in the low byte).
-inline QColor fromColorRef(int32_t ref) {
-    const auto v = static_cast<uint32_t>(ref);
-    return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
-}
-inline int32_t toColorRef(const QColor& c) {
-    return int32_t(uint32_t(c.red()) | (uint32_t(c.green()) << 8) | (uint32_t(c.blue()) << 16));
 }
 
 // A folder counts as ending in a separator when it ends in "/" or "\" (a trailing "\" becomes "/");

@@ -1,5 +1,6 @@
 #include "digit/M_Degit.h"
 
+#include "companion/colorref.h"
 #include "companion/companion.h"
 #include "companion/platform.h"
 #include "digit/degittext.h"

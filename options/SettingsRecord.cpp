@@ -179,7 +179,7 @@ QByteArray encodeSettings(const SettingsRecord& record) {
     Writer w;
     fieldsThroughSound(w, record);
     fieldsAfterSound(w, record);
-    w.i16(60);
+    w.i16(kFareCells);
     cells(w, record);
     return w.bytes();
 }

@@ -3,6 +3,8 @@
 // control panel, the board, the fare cells) and the settings file. The codec writes and reads the
 // file's eleven blocks byte for byte; it knows nothing of windows.
 
+#include "companion/faresizes.h"
+
 #include <QByteArray>
 #include <QString>
 #include <array>
@@ -114,7 +116,7 @@ struct SettingsRecord {
     ControlPanelRecord controlPanel;
     BoardPositionRecord board;
     std::array<int32_t, 17> customColors{};
-    std::array<CellSettings, 60> cells{};
+    std::array<CellSettings, kFareCells> cells{};
 };
 
 // Blocks 1 to 11 as the file holds them (block 10 is the number 60).

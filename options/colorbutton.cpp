@@ -1,5 +1,6 @@
 #include "options/colorbutton.h"
 
+#include "companion/colorref.h"
 #include "companion/platform.h"
 
 ColorButton::ColorButton(QWidget* parent) : QPushButton(parent) {

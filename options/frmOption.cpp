@@ -3,8 +3,10 @@
 #include "board/Form1.h"
 #include "board/SeirikenLabels.h"
 #include "board/SeirikenNumSet.h"
+#include "companion/colorref.h"
 #include "companion/companion.h"
 #include "companion/cp932.h"
+#include "companion/faresizes.h"
 #include "companion/messagebox.h"
 #include "companion/platform.h"
 #include "digit/M_Degit.h"
@@ -192,9 +194,6 @@ constexpr int32_t kDigitColours[3] = {0x808080, 0x969696, 0x72D2F8};
 constexpr int32_t kStripColours[2] = {0x808080, 0x00FFFF};
 constexpr int32_t kNoteBarColour = 0x00FFFF;
 
-constexpr int kCellCount = 60;
-constexpr int kColumnCount = 150;
-
 // Places in twips, as the window was laid out.
 QRect twips(int left, int top, int width, int height) {
     using platform::twipsToPixels;
@@ -309,7 +308,8 @@ struct frmOption::Ui {
 };
 
 frmOption::frmOption(Form1* board, QWidget* parent)
-    : QDialog(parent), m_board(board), m_openFolder(&QDesktopServices::openUrl), m_ui(new Ui) {
+    : QDialog(parent), m_board(board), m_openFolder(&QDesktopServices::openUrl),
+      m_ui(std::make_unique<Ui>()) {
     setObjectName(QStringLiteral("frmOption"));
     setWindowTitle(text::caption);
     // A fixed dialog without a close box: "OK" is the only way out.
@@ -329,9 +329,7 @@ frmOption::frmOption(Form1* board, QWidget* parent)
     load();
 }
 
-frmOption::~frmOption() {
-    delete m_ui;
-}
+frmOption::~frmOption() = default;
 
 void frmOption::setFolderOpener(FolderOpener opener) {
     m_openFolder = opener ? std::move(opener) : FolderOpener(&QDesktopServices::openUrl);
@@ -340,6 +338,7 @@ void frmOption::setFolderOpener(FolderOpener opener) {
 // ---------------------------------------------------------------------------------------------------
 // Building the window
 
+// The page buttons, the pages and "OK".
 void frmOption::buildPages() {
     Ui& u = *m_ui;
     static constexpr int kPageButtonTops[6] = {45, 900, 1740, 2580, 3420, 4260};
@@ -360,7 +359,18 @@ void frmOption::buildPages() {
     u.Command4->setGeometry(twips(7995, 5145, 1380, 375));
     u.Command4->setDefault(true);
 
-    // Page 0: data folders.
+    buildFolderPage();
+    buildLabelPage();
+    buildDigitPage();
+    buildStripPage();
+    buildSoundPage();
+    buildPreviewPage();
+    groupOptionButtons();
+}
+
+// Page 0: data folders.
+void frmOption::buildFolderPage() {
+    Ui& u = *m_ui;
     QWidget* p = u.Frame1[0];
     for (int k = 0; k < 2; ++k) {
         const int y = 28 + k * 100;
@@ -369,9 +379,12 @@ void frmOption::buildPages() {
         u.Command3[k] = button(p, text::ellipsis, 480, y + 20, 36, 21);
         u.Command10[k] = button(p, text::openFolder[k], 16, y + 48, 300, 25);
     }
+}
 
-    // Page 1: ticket-number labels and panel pictures.
-    p = u.Frame1[1];
+// Page 1: ticket-number labels and panel pictures.
+void frmOption::buildLabelPage() {
+    Ui& u = *m_ui;
+    QWidget* p = u.Frame1[1];
     u.Check1 = place(new QCheckBox(text::useLabels, p), 12, 18, 300, 20);
     u.Label15 = label(p, text::labelNote, 12, 38, 510, 30, true);
     u.Frame3 = frame(p, QString(), 8, 68, 517, 70);
@@ -388,8 +401,8 @@ void frmOption::buildPages() {
     u.Option3[0] = place(new QRadioButton(text::panelAuto, u.Frame4), 10, 18, 250, 20);
     u.Option3[1] = place(new QRadioButton(text::panelEach, u.Frame4), 270, 18, 200, 20);
     // Per mode: the group, its "built-in" and "user panel" buttons, its file box and chooser.
-    static constexpr int kBuiltIn[3] = {7, 3, 4};
-    static constexpr int kUser[3] = {6, 2, 5};
+    static constexpr int kBuiltIn[3] = {kOffBuiltIn, kOn1BuiltIn, kOn2BuiltIn};
+    static constexpr int kUser[3] = {kOffUser, kOn1User, kOn2User};
     for (int m = 0; m < 3; ++m) {
         QGroupBox* g = u.Frame6[m] = frame(u.Frame4, text::pictureFrames[m], 6 + m * 169, 42, 166, 70);
         u.Option3[kBuiltIn[m]] = place(new QRadioButton(text::builtIn, g), 6, 18, 50, 20);
@@ -403,9 +416,12 @@ void frmOption::buildPages() {
     bar.setColor(QPalette::Window, platform::fromColorRef(kNoteBarColour));
     u.Label12->setPalette(bar);
     u.Label5[1] = label(p, text::panelNote, 12, 266, 510, 60, true);
+}
 
-    // Page 2: digit colours and information digits.
-    p = u.Frame1[2];
+// Page 2: digit colours and information digits.
+void frmOption::buildDigitPage() {
+    Ui& u = *m_ui;
+    QWidget* p = u.Frame1[2];
     u.Frame5[0] = frame(p, text::digitColours, 8, 20, 517, 92);
     static constexpr int kColourRows[3] = {20, 44, 68};
     for (int k = 0; k < 3; ++k) {
@@ -435,9 +451,12 @@ void frmOption::buildPages() {
     label(info, text::columnValue, 142, 100, 72, 21);
     u.Check3[4] = place(new QCheckBox(text::fromZero, info), 400, 22, 110, 21);
     u.Label7 = label(p, text::infoNote, 12, 254, 510, 44, true);
+}
 
-    // Page 3: stop-name strip.
-    p = u.Frame1[3];
+// Page 3: stop-name strip.
+void frmOption::buildStripPage() {
+    Ui& u = *m_ui;
+    QWidget* p = u.Frame1[3];
     for (int k = 0; k < 2; ++k) {
         label(p, text::stripColourNames[k], 16, 28 + k * 28, 120, 21);
         u.Command9[k] = colourButton(p, kStripColours[k], 140, 28 + k * 28);
@@ -445,17 +464,17 @@ void frmOption::buildPages() {
     label(p, text::fontOption, 16, 92, 130, 21);
     u.Combo3 = dropDown(p, 150, 92, 260);
     u.Check4 = place(new QCheckBox(text::bold, p), 16, 124, 300, 21);
+}
 
-    buildSoundPage();
-    buildPreviewPage();
-
-    // Option buttons that belong together form a group of their own: sharing a frame with other buttons
-    // (the play-mode frames lie inside the sound groups) must not tie them to those.
+// Option buttons that belong together form a group of their own: sharing a frame with other buttons
+// (the play-mode frames lie inside the sound groups) must not tie them to those.
+void frmOption::groupOptionButtons() {
+    const Ui& u = *m_ui;
     const std::initializer_list<std::initializer_list<QRadioButton*>> groups = {
-        {u.Option3[0], u.Option3[1]},
-        {u.Option3[7], u.Option3[6]},
-        {u.Option3[3], u.Option3[2]},
-        {u.Option3[4], u.Option3[5]},
+        {u.Option3[kAutoPanels], u.Option3[kIndividualPanels]},
+        {u.Option3[kOffBuiltIn], u.Option3[kOffUser]},
+        {u.Option3[kOn1BuiltIn], u.Option3[kOn1User]},
+        {u.Option3[kOn2BuiltIn], u.Option3[kOn2User]},
         {u.Option6[0], u.Option6[1]},
         {u.Option7[0], u.Option7[1]},
         {u.Option2[0], u.Option2[1]},
@@ -588,10 +607,10 @@ void frmOption::connectHandlers() {
 void frmOption::load() {
     Ui& u = *m_ui;
     u.M_Degit1->setDegitSize(0);
-    for (int n = 1; n <= kCellCount; ++n)
+    for (int n = 1; n <= kFareCells; ++n)
         for (int k = 0; k < 4; ++k)
             u.Combo4[k]->addItem(QString::number(n));
-    for (int n = 1; n <= kColumnCount; ++n) {
+    for (int n = 1; n <= kDataColumns; ++n) {
         u.Combo1->addItem(QString::number(n));
         u.Combo4[4]->addItem(QString::number(n));
     }
@@ -653,7 +672,7 @@ void frmOption::SetProp() {
     const Ui& u = *m_ui;
     // 1. labels shown or hidden
     const bool showLabels = u.Check1->checkState() != Qt::Unchecked;
-    for (int i = 1; i <= kCellCount; ++i)
+    for (int i = 1; i <= kFareCells; ++i)
         m_board->lblSeiriNum(i)->setVisible(showLabels);
 
     // 2. label texts in the chosen style
@@ -673,7 +692,7 @@ void frmOption::SetProp() {
         cell->setBaseForeColor(unlit);
         cell->setDegitForeColor(lit);
     };
-    for (int i = 1; i <= kCellCount; ++i)
+    for (int i = 1; i <= kFareCells; ++i)
         paint(m_board->Degit(i));
     for (int i = 0; i < 2; ++i)
         paint(m_board->TimeDegit(i));
@@ -686,13 +705,13 @@ void frmOption::SetProp() {
     strip->setFontBold(u.Check4->isChecked());
 
     // 7. the panel picture the page now selects for the mode
-    if (m_backlightHandler) m_backlightHandler(mode);
+    emit panelPictureChanged(mode);
 }
 
 BacklightSettings frmOption::backlightSettings() const {
     BacklightSettings s;
     s.individual = Option3(1)->isChecked();
-    const int userOption[kBacklightModeCount] = {6, 2, 5};
+    const int userOption[kBacklightModeCount] = {kOffUser, kOn1User, kOn2User};
     for (int m = 0; m < kBacklightModeCount; ++m) {
         s.userPanel[size_t(m)] = Option3(userOption[m])->isChecked();
         s.panelFile[size_t(m)] = txtSelectPanel(m)->text();

@@ -1,21 +1,25 @@
 #pragma once
-// The options dialog "オプション". Its controls are the live store of the options: route setting reads
-// the folder boxes, the stop display the information digits and the date policy, the sound player the
-// sound boxes and play modes, the backlight handler the panel pictures and label colours. Every control is
-// reachable through a public accessor named like the control; control arrays take the index, and an
-// index the array does not have gives nullptr (there is no txtSelectSound(2), for example).
+// The options dialog "オプション". Its controls are the live store of the options, and the rest of the
+// program asks it typed questions that read them at that moment: route setting the folders, the stop
+// display the information digits and the date policy, the sound player and the tape the sound files and
+// play modes, the backlight handler the panel pictures and label colours. Only the dialog touches its
+// controls; each is still reachable through an accessor named like the control, for the tests that play
+// a user's part. Control arrays take the index, and an index the array does not have gives nullptr
+// (there is no txtSelectSound(2), for example).
 //
 // "OK" is the only way out: it applies what the board already shows (SetProp) and hides the dialog.
 
 #include "board/Backlight.h"
 #include "options/SettingsRecord.h"
 #include "options/colorbutton.h"
+#include "options/optionvalues.h"
 
 #include <QDialog>
 #include <QUrl>
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class Form1;
 class M_Degit;
@@ -55,11 +59,6 @@ class frmOption : public QDialog {
     static constexpr int kCustomColorCount = 17;
     std::array<int32_t, kCustomColorCount>& CustomColors() { return m_customColors; }
 
-    // The control panel's backlight handler (Option4_Click), which SetOptionInfo runs again with the
-    // current mode so that restored picture choices show at once.
-    using BacklightHandler = std::function<void(int16_t mode)>;
-    void setBacklightHandler(BacklightHandler handler) { m_backlightHandler = std::move(handler); }
-
     // The control panel's ticket preview and company list, which SetPlgin sizes and fills and the
     // plug-in chooser clears.
     void setPreviewTarget(SeirikenPreview* preview, QComboBox* companies) {
@@ -67,8 +66,43 @@ class frmOption : public QDialog {
         m_companies = companies;
     }
 
+    // --- what the rest of the program asks, read from the controls at the moment of asking ---
     // The panel picture choices and label colours of page 1, as the backlight handler reads them.
     BacklightSettings backlightSettings() const;
+    QString fareFolder() const;         // as typed, without a separator added
+    QString announcementFolder() const; // the same
+    InfoDigits infoDigits() const;
+    DatePolicy datePolicy() const;
+    QString fixedDate() const;          // yyyy/mm/dd as shown on page 5
+    QString soundFile(SoundSlot) const; // "" for a slot without a box
+    bool stepSoundFixed() const;        // one stepping sound, not one chosen by a data column
+    int stepSoundColumn() const;        // the choosing data column 1..150, 0 when none is chosen
+    bool stepSoundSynchronous() const;  // a step waits for its sound to end
+    bool alwaysChime() const;           // the pre-announcement chime before every announcement
+    bool chimeSynchronous() const;      // the announcement waits for the chime to end
+    bool ticketPreviewInUse() const;
+    QString ticketPlugin() const;
+
+    // The start-up defaults of the ticket-number labels (SetDefaultInfo).
+    void setLabelsShown(bool shown);
+    void setLabelColor(int mode, int32_t color);
+    // A data folder as if typed into its box; used by the documentation's pictures.
+    void setFolder(int index, const QString& folder);
+
+    // Positions in the control arrays, by what each control holds.
+    // Text2
+    static constexpr int kFareFolder = 0, kAnnouncementFolder = 1;
+    // Check3 and Combo4
+    static constexpr int kStopOrder = 0, kTicketNumber = 1, kRouteNumber = 2, kDataColumn = 3, kFromZero = 4;
+    static constexpr int kStopOrderCell = 0, kTicketCell = 1, kRouteCell = 2, kColumnCell = 3, kColumn = 4;
+    // Option3
+    static constexpr int kAutoPanels = 0, kIndividualPanels = 1, kOn1User = 2, kOn1BuiltIn = 3,
+                         kOn2BuiltIn = 4, kOn2User = 5, kOffUser = 6, kOffBuiltIn = 7;
+    // Option2, and Option6 and Option7 (the play modes)
+    static constexpr int kStepFixed = 0, kStepByColumn = 1, kChimeFixed = 2, kChimeByFlag = 3;
+    static constexpr int kSynchronous = 0, kAsynchronous = 1;
+    // Option4
+    static constexpr int kSystemDate = 0, kHeldDate = 1, kFixedDate = 2;
 
     // --- the settings file ---
     // Copies the controls into blocks 1 to 6 of the record; changes nothing on screen.
@@ -155,6 +189,11 @@ class frmOption : public QDialog {
     QLabel* Label10() const;            // the fixed date, yyyy/mm/dd
     QPushButton* Command7() const;      // "日付選択..."
 
+  signals:
+    // The panel picture for `mode` is to show at once: SetProp applied the options, or SetOptionInfo
+    // restored the picture choices. The control panel's backlight handler (Option4_Click) takes it.
+    void panelPictureChanged(int16_t mode);
+
   public slots:
     // The handlers of the controls, also run when a value is changed by program.
     void Option1_Click(int index);
@@ -182,18 +221,26 @@ class frmOption : public QDialog {
   private:
     struct Ui;
     void buildPages();
+    void buildFolderPage();
+    void buildLabelPage();
+    void buildDigitPage();
+    void buildStripPage();
     void buildSoundPage();
     void buildPreviewPage();
+    void groupOptionButtons();
     void connectHandlers();
     void load();
     void showPreviewColors();
+    // The settings file's blocks 1 to 6 (frmOption_settings.cpp).
+    template <typename Walk, typename Record> static void bindings(Walk& w, Record& r, const frmOption& o);
+    void showRestoredPanels();
+    void describeRestoredPlugin();
 
     Form1* m_board = nullptr;
     BacklightModeSource m_backlightMode;
-    BacklightHandler m_backlightHandler;
     SeirikenPreview* m_preview = nullptr;
     QComboBox* m_companies = nullptr;
     FolderOpener m_openFolder;
     std::array<int32_t, kCustomColorCount> m_customColors{};
-    Ui* m_ui = nullptr;
+    std::unique_ptr<Ui> m_ui;
 };

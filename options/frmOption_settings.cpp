@@ -29,10 +29,24 @@ int16_t listPosition(const QComboBox* c) {
     return int16_t(c->currentIndex());
 }
 
+// Copies a control's value into its field of the record.
+class Storer {
+  public:
+    void text(const QLineEdit* box, QString& field) { field = box->text(); }
+    void check(const QCheckBox* box, int16_t& field) { field = checkState(box); }
+    void option(const QRadioButton* b, int16_t& field) { field = optionState(b); }
+    void list(const QComboBox* c, int16_t& field) { field = listPosition(c); }
+    void color(const ColorButton* b, int32_t& field) { field = b->BackColor(); }
+    void label(const QLabel* l, QString& field) { field = l->text(); }
+    template <typename Step> void step(Step) {} // copying changes nothing on screen
+};
+
 // Applies a stored value to a control, or says why the control refuses it. A change runs the control's
-// handler through its signals, as a click would.
+// handler through its signals, as a click would. After a refusal nothing more is applied and no step
+// runs.
 class Restorer {
   public:
+    explicit Restorer(frmOption& dialog) : m_dialog(dialog) {}
     int failure = rterr::kNone;
 
     void text(QLineEdit* box, const QString& t) {
@@ -89,168 +103,117 @@ class Restorer {
     void label(QLabel* l, const QString& t) {
         if (!failure) l->setText(t);
     }
+    template <typename Step> void step(Step s) {
+        if (!failure) (m_dialog.*s)();
+    }
+
+  private:
+    frmOption& m_dialog;
 };
 
 } // namespace
 
-void frmOption::GetOptionInfo(SettingsRecord& r) const {
-    r.folders.fareFolder = Text2(0)->text();
-    r.folders.announcementFolder = Text2(1)->text();
+// Blocks 1 to 6: each control with its field, in the order SetOptionInfo restores them, and between the
+// groups the steps whose effects the later groups rely on. GetOptionInfo walks the same list.
+template <typename Walk, typename Record> void frmOption::bindings(Walk& w, Record& r, const frmOption& o) {
+    // folders
+    w.text(o.Text2(kFareFolder), r.folders.fareFolder);
+    w.text(o.Text2(kAnnouncementFolder), r.folders.announcementFolder);
 
+    // labels
     auto& p = r.panel;
-    p.labelsShown = checkState(Check1());
-    for (int m = 0; m < 3; ++m)
-        p.labelColor[size_t(m)] = Command5(m)->BackColor();
-    p.labelStyle = listPosition(Combo2());
-    p.twoDigits = checkState(Check2());
-    p.autoAssign = optionState(Option3(0));
-    p.individual = optionState(Option3(1));
-    p.offBuiltIn = optionState(Option3(7));
-    p.offUser = optionState(Option3(6));
-    p.on1BuiltIn = optionState(Option3(3));
-    p.on1User = optionState(Option3(2));
-    p.on2BuiltIn = optionState(Option3(4));
-    p.on2User = optionState(Option3(5));
-    for (int m = 0; m < 3; ++m)
-        p.panelFile[size_t(m)] = txtSelectPanel(m)->text();
+    w.check(o.Check1(), p.labelsShown);
+    for (int m = 0; m < kBacklightModeCount; ++m)
+        w.color(o.Command5(m), p.labelColor[size_t(m)]);
+    w.list(o.Combo2(), p.labelStyle);
+    w.check(o.Check2(), p.twoDigits);
 
+    // panel pictures
+    w.option(o.Option3(kAutoPanels), p.autoAssign);
+    w.option(o.Option3(kIndividualPanels), p.individual);
+    w.option(o.Option3(kOffBuiltIn), p.offBuiltIn);
+    w.option(o.Option3(kOffUser), p.offUser);
+    w.option(o.Option3(kOn1BuiltIn), p.on1BuiltIn);
+    w.option(o.Option3(kOn1User), p.on1User);
+    w.option(o.Option3(kOn2BuiltIn), p.on2BuiltIn);
+    w.option(o.Option3(kOn2User), p.on2User);
+    for (int m = 0; m < kBacklightModeCount; ++m)
+        w.text(o.txtSelectPanel(m), p.panelFile[size_t(m)]);
+    w.step(&frmOption::showRestoredPanels);
+
+    // digit colours and information digits
     auto& d = r.digits;
-    d.backColor = Command8(0)->BackColor();
-    d.baseForeColor = Command8(1)->BackColor();
-    d.degitForeColor = Command8(2)->BackColor();
-    d.stopOrderShown = checkState(Check3(0));
-    d.stopOrderCell = listPosition(Combo4(0));
-    d.stopOrderFromZero = checkState(Check3(4));
-    d.ticketShown = checkState(Check3(1));
-    d.ticketCell = listPosition(Combo4(1));
-    d.routeShown = checkState(Check3(2));
-    d.routeCell = listPosition(Combo4(2));
-    d.columnShown = checkState(Check3(3));
-    d.column = listPosition(Combo4(4));
-    d.columnCell = listPosition(Combo4(3));
+    w.color(o.Command8(0), d.backColor);
+    w.color(o.Command8(1), d.baseForeColor);
+    w.color(o.Command8(2), d.degitForeColor);
+    w.check(o.Check3(kStopOrder), d.stopOrderShown);
+    w.list(o.Combo4(kStopOrderCell), d.stopOrderCell);
+    w.check(o.Check3(kFromZero), d.stopOrderFromZero);
+    w.check(o.Check3(kTicketNumber), d.ticketShown);
+    w.list(o.Combo4(kTicketCell), d.ticketCell);
+    w.check(o.Check3(kRouteNumber), d.routeShown);
+    w.list(o.Combo4(kRouteCell), d.routeCell);
+    w.check(o.Check3(kDataColumn), d.columnShown);
+    w.list(o.Combo4(kColumn), d.column);
+    w.list(o.Combo4(kColumnCell), d.columnCell);
+    w.step(&frmOption::showPreviewColors);
 
+    // stop-name strip
     auto& n = r.stopName;
-    n.backColor = Command9(0)->BackColor();
-    n.dotColor = Command9(1)->BackColor();
-    n.fontMode = listPosition(Combo3());
-    n.bold = checkState(Check4());
+    w.color(o.Command9(0), n.backColor);
+    w.color(o.Command9(1), n.dotColor);
+    w.list(o.Combo3(), n.fontMode);
+    w.check(o.Check4(), n.bold);
 
+    // sounds
     auto& s = r.sound;
-    s.routeSound = txtSelectSound(0)->text();
-    s.resetSound = txtSelectSound(1)->text();
-    s.stepFixed = optionState(Option2(0));
-    s.stepByColumn = optionState(Option2(1));
-    s.stepSync = optionState(Option6(0));
-    s.stepAsync = optionState(Option6(1));
-    s.stepSound = txtSelectSound(7)->text();
-    s.stepColumn = listPosition(Combo1());
+    const auto sound = [&o](SoundSlot slot) { return o.txtSelectSound(int(slot)); };
+    w.text(sound(SoundSlot::Route), s.routeSound);
+    w.text(sound(SoundSlot::Reset), s.resetSound);
+    w.option(o.Option6(kSynchronous), s.stepSync);
+    w.option(o.Option6(kAsynchronous), s.stepAsync);
+    w.option(o.Option2(kStepFixed), s.stepFixed);
+    w.option(o.Option2(kStepByColumn), s.stepByColumn);
+    w.text(sound(SoundSlot::Step), s.stepSound);
+    w.list(o.Combo1(), s.stepColumn);
     for (int k = 0; k < 3; ++k)
-        s.stepSoundByValue[size_t(k)] = txtSelectSound(8 + k)->text();
-    s.chimeFixed = optionState(Option2(2));
-    s.chimeByFlag = optionState(Option2(3));
-    s.chimeSync = optionState(Option7(0));
-    s.chimeAsync = optionState(Option7(1));
-    s.chimeSound = txtSelectSound(3)->text();
+        w.text(sound(SoundSlot(int(SoundSlot::StepByValue1) + k)), s.stepSoundByValue[size_t(k)]);
+    w.option(o.Option7(kSynchronous), s.chimeSync);
+    w.option(o.Option7(kAsynchronous), s.chimeAsync);
+    w.option(o.Option2(kChimeFixed), s.chimeFixed);
+    w.option(o.Option2(kChimeByFlag), s.chimeByFlag);
+    w.text(sound(SoundSlot::Chime), s.chimeSound);
     for (int k = 0; k < 3; ++k)
-        s.chimeSoundByFlag[size_t(k)] = txtSelectSound(4 + k)->text();
+        w.text(sound(SoundSlot(int(SoundSlot::ChimeByFlag1) + k)), s.chimeSoundByFlag[size_t(k)]);
 
+    // ticket preview
     auto& v = r.preview;
-    v.inUse = checkState(chkUseSeiriPrev());
-    v.plugin = txtSeiriPlgDir()->text();
-    v.systemDate = optionState(Option4(0));
-    v.heldDate = optionState(Option4(1));
-    v.fixedDate = optionState(Option4(2));
-    v.fixedDateText = Label10()->text();
+    w.check(o.chkUseSeiriPrev(), v.inUse);
+    w.text(o.txtSeiriPlgDir(), v.plugin);
+    w.option(o.Option4(kSystemDate), v.systemDate);
+    w.option(o.Option4(kHeldDate), v.heldDate);
+    w.option(o.Option4(kFixedDate), v.fixedDate);
+    w.label(o.Label10(), v.fixedDateText);
+    w.step(&frmOption::describeRestoredPlugin);
+}
+
+void frmOption::GetOptionInfo(SettingsRecord& r) const {
+    Storer out;
+    bindings(out, r, *this);
 }
 
 int frmOption::SetOptionInfo(const SettingsRecord& r) {
-    Restorer in;
-    // 1. folders
-    in.text(Text2(0), r.folders.fareFolder);
-    in.text(Text2(1), r.folders.announcementFolder);
+    Restorer in(*this);
+    bindings(in, r, *this);
+    return in.failure;
+}
 
-    // 2. labels
-    const auto& p = r.panel;
-    in.check(Check1(), p.labelsShown);
-    for (int m = 0; m < 3; ++m)
-        in.color(Command5(m), p.labelColor[size_t(m)]);
-    in.list(Combo2(), p.labelStyle);
-    in.check(Check2(), p.twoDigits);
+// The restored picture choices show at once, in the control panel's current mode.
+void frmOption::showRestoredPanels() {
+    emit panelPictureChanged(m_backlightMode ? m_backlightMode() : int16_t(0));
+}
 
-    // 3. panel pictures
-    in.option(Option3(0), p.autoAssign);
-    in.option(Option3(1), p.individual);
-    in.option(Option3(7), p.offBuiltIn);
-    in.option(Option3(6), p.offUser);
-    in.option(Option3(3), p.on1BuiltIn);
-    in.option(Option3(2), p.on1User);
-    in.option(Option3(4), p.on2BuiltIn);
-    in.option(Option3(5), p.on2User);
-    for (int m = 0; m < 3; ++m)
-        in.text(txtSelectPanel(m), p.panelFile[size_t(m)]);
-    if (in.failure) return in.failure;
-
-    // 4. the restored picture choices show at once
-    if (m_backlightHandler) m_backlightHandler(m_backlightMode ? m_backlightMode() : int16_t(0));
-
-    // 5. digit colours and information digits
-    const auto& d = r.digits;
-    in.color(Command8(0), d.backColor);
-    in.color(Command8(1), d.baseForeColor);
-    in.color(Command8(2), d.degitForeColor);
-    in.check(Check3(0), d.stopOrderShown);
-    in.list(Combo4(0), d.stopOrderCell);
-    in.check(Check3(4), d.stopOrderFromZero);
-    in.check(Check3(1), d.ticketShown);
-    in.list(Combo4(1), d.ticketCell);
-    in.check(Check3(2), d.routeShown);
-    in.list(Combo4(2), d.routeCell);
-    in.check(Check3(3), d.columnShown);
-    in.list(Combo4(4), d.column);
-    in.list(Combo4(3), d.columnCell);
-    if (in.failure) return in.failure;
-
-    // 6. the preview digit
-    showPreviewColors();
-
-    // 7. stop-name strip
-    const auto& n = r.stopName;
-    in.color(Command9(0), n.backColor);
-    in.color(Command9(1), n.dotColor);
-    in.list(Combo3(), n.fontMode);
-    in.check(Check4(), n.bold);
-
-    // 8. sounds
-    const auto& s = r.sound;
-    in.text(txtSelectSound(0), s.routeSound);
-    in.text(txtSelectSound(1), s.resetSound);
-    in.option(Option6(0), s.stepSync);
-    in.option(Option6(1), s.stepAsync);
-    in.option(Option2(0), s.stepFixed);
-    in.option(Option2(1), s.stepByColumn);
-    in.text(txtSelectSound(7), s.stepSound);
-    in.list(Combo1(), s.stepColumn);
-    for (int k = 0; k < 3; ++k)
-        in.text(txtSelectSound(8 + k), s.stepSoundByValue[size_t(k)]);
-    in.option(Option7(0), s.chimeSync);
-    in.option(Option7(1), s.chimeAsync);
-    in.option(Option2(2), s.chimeFixed);
-    in.option(Option2(3), s.chimeByFlag);
-    in.text(txtSelectSound(3), s.chimeSound);
-    for (int k = 0; k < 3; ++k)
-        in.text(txtSelectSound(4 + k), s.chimeSoundByFlag[size_t(k)]);
-
-    // 9. ticket preview
-    const auto& v = r.preview;
-    in.check(chkUseSeiriPrev(), v.inUse);
-    in.text(txtSeiriPlgDir(), v.plugin);
-    in.option(Option4(0), v.systemDate);
-    in.option(Option4(1), v.heldDate);
-    in.option(Option4(2), v.fixedDate);
-    in.label(Label10(), v.fixedDateText);
-    if (in.failure) return in.failure;
-
-    // 10. the restored plug-in described again; one that no longer loads is passed over in silence
+// The restored plug-in is described again; one that no longer loads is passed over in silence.
+void frmOption::describeRestoredPlugin() {
     SetPlgin(txtSeiriPlgDir()->text());
-    return 0;
 }

@@ -1,5 +1,6 @@
 #include "strip/ChimeiCtl_B.h"
 
+#include "companion/colorref.h"
 #include "companion/platform.h"
 
 #include <QCoreApplication>

@@ -48,11 +48,12 @@ QString usageText() {
                     "      the stops form of a fare data file (UTF-8 unless told otherwise)\n") +
            Text::tr("  hy3tool check IN.hy3\n"
                     "      what the fare board makes of a fare data file\n") +
-           Text::tr("  hy3tool gtfs-routes FEED\n"
-                    "      the routes of a GTFS feed (.zip or folder) and their stop patterns\n"
-                    "  hy3tool import-gtfs FEED --route ROUTE_ID [--pattern N | --trip TRIP_ID] --number NNN "
-                    "--out DIR\n"
-                    "      NNN.hy3, NNNtp.csv and NNNtp-readings.txt in DIR for one stop pattern of a route\n") +
+           Text::tr(
+               "  hy3tool gtfs-routes FEED\n"
+               "      the routes of a GTFS feed (.zip or folder) and their stop patterns\n"
+               "  hy3tool import-gtfs FEED --route ROUTE_ID [--pattern N | --trip TRIP_ID] --number NNN "
+               "--out DIR\n"
+               "      NNN.hy3, NNNtp.csv and NNNtp-readings.txt in DIR for one stop pattern of a route\n") +
            Text::tr("  hy3tool --help | --version\n"
                     "      this usage, or the version\n") +
            Text::tr("CSV files are read as UTF-8 (with or without a byte order mark) or Shift-JIS, whichever "

@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
     program.panel()->setLampTestMs(200);
     program.start();
     for (int folder : {0, 1})
-        program.options()->Text2(folder)->setText(QString::fromLocal8Bit(argv[2]));
+        program.options()->setFolder(folder, QString::fromLocal8Bit(argv[2]));
 
     frmCtl* panel = program.panel();
     settle(300);

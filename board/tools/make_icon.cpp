@@ -7,6 +7,7 @@
 // The picture is built once as a list of filled paths; the SVG writes those paths and each PNG paints
 // them, so every size shows the same drawing.
 #include "board/panelgeometry.h"
+#include "companion/colorref.h"
 #include "companion/platform.h"
 #include "digit/M_Degit.h"
 

@@ -5,6 +5,7 @@
 // number above a grey digit window that shows faint eights. Every window is placed from the same tables
 // the board places its cells and labels from.
 #include "board/panelgeometry.h"
+#include "companion/colorref.h"
 #include "companion/platform.h"
 #include "digit/M_Degit.h"
 #include "digit/segmentglyphs.h"

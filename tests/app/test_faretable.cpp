@@ -1,10 +1,12 @@
 // The fare table, its file naming and the fare data file reader, on files built byte by byte.
 
+#include "app/fareload.h"
 #include "app/faretable.h"
 #include "companion/cp932.h"
 #include "companion/messagebox.h"
 #include "companion/pipewatch.h"
 #include "companion/runtimeerror.h"
+#include "messages.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,17 +48,6 @@ QByteArray countOnly(int n) {
     putInt16(b, n);
     return b;
 }
-
-struct Messages {
-    QList<MsgBoxRequest> seen;
-    Messages() {
-        setMsgBoxHandler([this](const MsgBoxRequest& r) {
-            seen.append(r);
-            return MsgResult::Ok;
-        });
-    }
-    ~Messages() { setMsgBoxHandler({}); }
-};
 
 } // namespace
 
@@ -244,7 +235,7 @@ class TestFareTable : public QObject {
         const QString path = write("5.hy3", fareFile(records));
         Messages m;
         auto io = std::make_unique<DataIo>();
-        QCOMPARE(io->LoadFareFile(nullptr, path, section), accepted);
+        QCOMPARE(LoadFareFile(nullptr, *io, path, section), accepted);
         if (accepted) {
             QVERIFY(m.seen.isEmpty());
             QCOMPARE(io->StopCount, int16_t(records));
@@ -282,10 +273,10 @@ class TestFareTable : public QObject {
         QFETCH(int, section);
         QFETCH(QString, message);
         auto io = std::make_unique<DataIo>();
-        QVERIFY(io->LoadFareFile(nullptr, write("10.hy3", fareFile(10)), 3));
+        QVERIFY(LoadFareFile(nullptr, *io, write("10.hy3", fareFile(10)), 3));
         const auto before = io->FareTable;
         Messages m;
-        QVERIFY(!io->LoadFareFile(nullptr, write("bad.hy3", bytes), section));
+        QVERIFY(!LoadFareFile(nullptr, *io, write("bad.hy3", bytes), section));
         QCOMPARE(m.seen.size(), 1);
         QCOMPARE(m.seen[0].prompt, message);
         QCOMPARE(m.seen[0].icon, MsgIcon::None);
@@ -297,10 +288,10 @@ class TestFareTable : public QObject {
     void smallerFileReplacesLarger() {
         auto io = std::make_unique<DataIo>();
         Messages m;
-        QVERIFY(io->LoadFareFile(nullptr, write("a.hy3", fareFile(10)), 1));
-        QVERIFY(io->LoadFareFile(
-            nullptr, write("b.hy3", countOnly(3) + record("A", 1, 0) + record("B", 2, 0) + record("C", 3, 0)),
-            2));
+        QVERIFY(LoadFareFile(nullptr, *io, write("a.hy3", fareFile(10)), 1));
+        QVERIFY(LoadFareFile(
+            nullptr, *io,
+            write("b.hy3", countOnly(3) + record("A", 1, 0) + record("B", 2, 0) + record("C", 3, 0)), 2));
         QCOMPARE(io->StopCount, int16_t(3));
         QCOMPARE(io->CurrentStop, int16_t(2));
         QCOMPARE(io->row(3).Chimei, QStringLiteral("C"));
@@ -311,9 +302,9 @@ class TestFareTable : public QObject {
 
     void shortFileLoadsWithEmptyRows() {
         auto io = std::make_unique<DataIo>();
-        QVERIFY(io->LoadFareFile(nullptr, write("a.hy3", fareFile(10)), 1));
+        QVERIFY(LoadFareFile(nullptr, *io, write("a.hy3", fareFile(10)), 1));
         Messages m;
-        QVERIFY(io->LoadFareFile(nullptr, write("short.hy3", fareFile(6, 8).chopped(10)), 6));
+        QVERIFY(LoadFareFile(nullptr, *io, write("short.hy3", fareFile(6, 8).chopped(10)), 6));
         QVERIFY(m.seen.isEmpty());
         QCOMPARE(io->StopCount, int16_t(8));
         QCOMPARE(io->row(5).Chimei, QStringLiteral("停留所5"));
@@ -325,7 +316,7 @@ class TestFareTable : public QObject {
         auto io = std::make_unique<DataIo>();
         Messages m;
         const QString path = fareFilePath(m_dir.path(), routeFileName("00404"));
-        QVERIFY(!io->LoadFareFile(nullptr, path, 1));
+        QVERIFY(!LoadFareFile(nullptr, *io, path, 1));
         QCOMPARE(m.seen.size(), 1);
         QCOMPARE(m.seen[0].prompt, QStringLiteral("指定した系統のデータがありません..."));
         QCOMPARE(m.seen[0].icon, MsgIcon::None);
@@ -344,7 +335,7 @@ class TestFareTable : public QObject {
         QDir(m_dir.path()).mkpath("dir.hy3");
         auto io = std::make_unique<DataIo>();
         Messages m;
-        QVERIFY(!io->LoadFareFile(nullptr, m_dir.filePath(relative), 1));
+        QVERIFY(!LoadFareFile(nullptr, *io, m_dir.filePath(relative), 1));
         QCOMPARE(m.seen.size(), 1);
         QCOMPARE(m.seen[0].prompt, rterr::description(error));
         QVERIFY(!QFile::exists(m_dir.filePath("nofolder")));
@@ -357,7 +348,7 @@ class TestFareTable : public QObject {
         QVERIFY(watch.made());
         auto io = std::make_unique<DataIo>();
         Messages m;
-        QVERIFY(!io->LoadFareFile(nullptr, path, 1));
+        QVERIFY(!LoadFareFile(nullptr, *io, path, 1));
         QVERIFY(!watch.waited());
         QCOMPARE(m.seen.size(), 1);
         QCOMPARE(m.seen[0].prompt, rterr::description(rterr::kPathFileAccess));

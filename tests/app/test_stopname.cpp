@@ -4,6 +4,7 @@
 #include "app/Application.h"
 #include "app/frmCtl.h"
 #include "board/Form1.h"
+#include "companion/colorref.h"
 #include "companion/cp932.h"
 #include "companion/messagebox.h"
 #include "companion/platform.h"

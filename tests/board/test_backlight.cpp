@@ -4,6 +4,7 @@
 #include "board/Form1.h"
 #include "companion/messagebox.h"
 #include "companion/pipewatch.h"
+#include "messages.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
+#include <optional>
 #include <sys/stat.h>
 
 namespace {
@@ -99,7 +101,7 @@ class TestBacklight : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    QList<MsgBoxRequest> m_messages;
+    std::optional<Messages> m_messages; // the message boxes of the running test
 
     QString path(const QString& name) const { return m_dir.filePath(name); }
     QString write(const QString& name, const QByteArray& bytes) const {
@@ -119,14 +121,8 @@ class TestBacklight : public QObject {
 
   private slots:
     void initTestCase() { QVERIFY(m_dir.isValid()); }
-    void init() {
-        m_messages.clear();
-        setMsgBoxHandler([this](const MsgBoxRequest& r) {
-            m_messages << r;
-            return MsgResult::Ok;
-        });
-    }
-    void cleanup() { setMsgBoxHandler({}); }
+    void init() { m_messages.emplace(); }
+    void cleanup() { m_messages.reset(); }
 
     void fileExists_data() {
         QTest::addColumn<QString>("name"); // "" = empty name; "@..." = outside the fixture folder
@@ -270,7 +266,7 @@ class TestBacklight : public QObject {
             for (int i : {1, 37, 60})
                 QCOMPARE(labelColor(board, i), expected[mode]);
         }
-        QVERIFY(m_messages.isEmpty());
+        QVERIFY(m_messages->seen.isEmpty());
     }
 
     void individualAssignment_data() {
@@ -325,10 +321,10 @@ class TestBacklight : public QObject {
             QCOMPARE(labelColor(board, i), expected[mode]);
 
         if (error == 0) {
-            QVERIFY(m_messages.isEmpty());
+            QVERIFY(m_messages->seen.isEmpty());
         } else {
-            QCOMPARE(m_messages.size(), 1);
-            const MsgBoxRequest& m = m_messages.first();
+            QCOMPARE(m_messages->seen.size(), 1);
+            const MsgBoxRequest& m = m_messages->seen.first();
             QCOMPARE(m.title, QStringLiteral("エラー"));
             QCOMPARE(m.icon, MsgIcon::Critical);
             QCOMPARE(m.buttons, MsgButtons::Ok);
@@ -363,7 +359,7 @@ class TestBacklight : public QObject {
         shot = board.grab().toImage();
         QCOMPARE(shot.pixelColor(2, 2), QColor(Qt::red));
         QCOMPARE(shot.pixelColor(corner), QColor(Qt::green));
-        QVERIFY(m_messages.isEmpty());
+        QVERIFY(m_messages->seen.isEmpty());
     }
 
     void unknownModeChangesNothing() {
@@ -374,8 +370,8 @@ class TestBacklight : public QObject {
         Option4_Click(board, settings, 3);
         QCOMPARE(board.picture().cacheKey(), before.cacheKey());
         QCOMPARE(labelColor(board, 1), kWhite);
-        QCOMPARE(m_messages.size(), 1);
-        QCOMPARE(m_messages.first().prompt, QStringLiteral("エラーです。\r\n\r\nエラーコード：9"));
+        QCOMPARE(m_messages->seen.size(), 1);
+        QCOMPARE(m_messages->seen.first().prompt, QStringLiteral("エラーです。\r\n\r\nエラーコード：9"));
     }
 };
 

@@ -1,6 +1,7 @@
 // The fare board: cells and labels over the panel picture's windows, start-up set-up, the settings
 // spread through the digit dialog, dragging, the clock, the kept position, the shape and the picture.
 #include "board/Form1.h"
+#include "companion/colorref.h"
 #include "companion/dialogscript.h"
 #include "companion/platform.h"
 #include "digit/M_Degit.h"

@@ -4,9 +4,11 @@
 #include "board/Form1.h"
 #include "board/SeirikenNumSet.h"
 #include "companion/messagebox.h"
+#include "messages.h"
 
 #include <QLabel>
 #include <QTest>
+#include <optional>
 
 namespace {
 
@@ -21,17 +23,11 @@ void markLabels(Form1& board) {
 class TestSeirikenNumSet : public QObject {
     Q_OBJECT
 
-    QList<MsgBoxRequest> m_messages;
+    std::optional<Messages> m_messages; // the message boxes of the running test
 
   private slots:
-    void init() {
-        m_messages.clear();
-        setMsgBoxHandler([this](const MsgBoxRequest& r) {
-            m_messages << r;
-            return MsgResult::Ok;
-        });
-    }
-    void cleanup() { setMsgBoxHandler({}); }
+    void init() { m_messages.emplace(); }
+    void cleanup() { m_messages.reset(); }
 
     void styles_data() {
         QTest::addColumn<int>("before"); // style written first, -99 for none
@@ -77,7 +73,7 @@ class TestSeirikenNumSet : public QObject {
         QVERIFY(font.bold());
         // Only label 1's font is ever changed.
         QCOMPARE(board.lblSeiriNum(2)->font().pointSizeF(), Form1::kLabelFontPointSize);
-        QVERIFY(m_messages.isEmpty());
+        QVERIFY(m_messages->seen.isEmpty());
     }
 
     void missingLabelStopsWithTheMessage() {
@@ -86,8 +82,8 @@ class TestSeirikenNumSet : public QObject {
         const auto withoutLabel30 = [&board](int i) { return i == 30 ? nullptr : board.lblSeiriNum(i); };
         SeirikenNumSet(withoutLabel30, &board, 0, 0);
 
-        QCOMPARE(m_messages.size(), 1);
-        const MsgBoxRequest& m = m_messages.first();
+        QCOMPARE(m_messages->seen.size(), 1);
+        const MsgBoxRequest& m = m_messages->seen.first();
         QCOMPARE(m.title, QStringLiteral("エラー！"));
         QCOMPARE(m.icon, MsgIcon::Critical);
         QCOMPARE(m.buttons, MsgButtons::Ok);
@@ -121,7 +117,7 @@ class TestSeirikenNumSet : public QObject {
         QCOMPARE(board.lblSeiriNum(1)->text(), QStringLiteral("１"));
         QCOMPARE(board.lblSeiriNum(60)->text(), QStringLiteral("６０"));
         QCOMPARE(board.lblSeiriNum(1)->font().pointSize(), 11);
-        QVERIFY(m_messages.isEmpty());
+        QVERIFY(m_messages->seen.isEmpty());
 
         // Without the options dialog the board's own defaults still apply.
         board.setPicture(QPixmap(10, 10));

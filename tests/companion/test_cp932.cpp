@@ -1,4 +1,5 @@
 // The code page 932 codec and the byte-wise string functions.
+#include "companion/colorref.h"
 #include "companion/companion.h"
 #include "companion/cp932.h"
 #include "companion/platform.h"

@@ -1,5 +1,6 @@
 // The digit cell as a widget: what its face lights, its setter limits, stored properties, the lamp test
 // and the settings dialog.
+#include "companion/colorref.h"
 #include "companion/dialogscript.h"
 #include "companion/platform.h"
 #include "digit/M_Degit.h"

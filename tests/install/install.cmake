@@ -1,6 +1,6 @@
 # The installed program: the test installs the build into a temporary prefix, runs what it installed,
 # and packs the Debian package from the same rules.
-fb_add_test(install_tree ${CMAKE_CURRENT_SOURCE_DIR}/install/test_install.cpp LIBS fb_options)
+fb_add_test(install_tree SOURCES install/test_install.cpp LIBS fb_options)
 target_compile_definitions(install_tree PRIVATE FB_APP_ID="${FB_APP_ID}" FB_INSTALL_PREFIX="${CMAKE_INSTALL_PREFIX}"
                            FB_CMAKE_COMMAND="${CMAKE_COMMAND}" FB_CPACK_COMMAND="${CMAKE_CPACK_COMMAND}"
                            FB_VERSION="${PROJECT_VERSION}")

@@ -6,6 +6,7 @@
 #include "companion/runtimeerror.h"
 #include "companion/safefile.h"
 #include "digit/M_Degit.h"
+#include "messages.h"
 #include "options/frmOption.h"
 #include "options/mdlIniIo.h"
 
@@ -69,17 +70,6 @@ void writeAll(const QString& path, const QByteArray& bytes) {
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(bytes);
 }
-
-struct Messages {
-    QList<MsgBoxRequest> seen;
-    Messages() {
-        setMsgBoxHandler([this](const MsgBoxRequest& r) {
-            seen << r;
-            return MsgResult::Ok;
-        });
-    }
-    ~Messages() { setMsgBoxHandler({}); }
-};
 
 } // namespace
 

@@ -1,5 +1,6 @@
 // The stop-name strip as the board holds it: names drawn as dots (checked by their pixels), the
 // properties and their storage, and the scroll stepped on a fake clock.
+#include "companion/colorref.h"
 #include "companion/platform.h"
 #include "strip/ChimeiCtl_B.h"
 
