@@ -3,6 +3,7 @@
 # each); each in a fresh process, offscreen and on an X server with a window manager.
 add_executable(startup_baseline ${CMAKE_CURRENT_SOURCE_DIR}/startup_baseline.cpp)
 target_link_libraries(startup_baseline PRIVATE Qt6::Widgets)
+target_include_directories(startup_baseline PRIVATE ${PROJECT_SOURCE_DIR})
 add_executable(bench_startup ${CMAKE_CURRENT_SOURCE_DIR}/bench_startup.cpp)
 target_link_libraries(bench_startup PRIVATE Qt6::Core)
 target_compile_definitions(bench_startup PRIVATE FB_PROGRAM_PATH="$<TARGET_FILE:fareboard>"
