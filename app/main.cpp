@@ -1,6 +1,9 @@
 #include "app/Application.h"
 #include "app/commandline.h"
 #include "app/endsignals.h"
+#include "app/frmCtl.h"
+#include "app/paintreport.h"
+#include "board/Form1.h"
 #include "sound/SpeechEngine.h"
 #include "sound/tapefile.h"
 
@@ -9,6 +12,7 @@
 #include <QSessionManager>
 #include <QTranslator>
 #include <cstdio>
+#include <memory>
 
 namespace {
 QStringList argumentList(int argc, char** argv) {
@@ -90,6 +94,10 @@ int main(int argc, char** argv) {
     endsignals::install(&program, [&program] { program.endWithoutQuestion(); });
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &program,
                      [&program](QSessionManager&) { program.endWithoutQuestion(); });
+    // For start-up measurements: a line on standard output once both windows are first on screen.
+    std::unique_ptr<PaintReport> painted;
+    if (qEnvironmentVariableIsSet("FB_REPORT_PAINTED"))
+        painted = std::make_unique<PaintReport>(QList<QWidget*>{program.board(), program.panel()});
     program.start();
     // Ended as start-up finished (a signal taken meanwhile): the event loop is not entered.
     if (program.hasEnded()) return 0;
