@@ -30,18 +30,16 @@ bool hasWriteBit(mode_t mode) {
     return mode & (S_IWUSR | S_IWGRP | S_IWOTH);
 }
 
-// A failed open or stat for reading: the file or its folder missing, or a file that cannot be had.
+// A failed open or stat for reading: the file or its folder missing, or a file that cannot be had. A
+// refusal to read is the file's access failing, not a write permission.
 int readFailure(int error, const QString& path) {
+    if (error == ENOENT && QFileInfo(QFileInfo(path).absolutePath()).isDir()) return rterr::kFileNotFound;
     switch (error) {
     case ENOENT:
-        return QFileInfo(QFileInfo(path).absolutePath()).isDir() ? rterr::kFileNotFound
-                                                                 : rterr::kPathNotFound;
     case ENOTDIR:
-        return rterr::kPathNotFound;
     case EIO:
-        return rterr::kDeviceIo;
     case ENOMEM:
-        return rterr::kOutOfMemory;
+        return fromErrno(error);
     default:
         return rterr::kPathFileAccess;
     }
