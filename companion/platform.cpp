@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTimer>
 
 namespace platform {
@@ -52,6 +53,11 @@ QString findCaseInsensitive(const QString& folder, const QString& name) {
     for (const QString& entry : entries)
         if (entry.compare(name, Qt::CaseInsensitive) == 0) return withSeparator(dir) + entry;
     return exact;
+}
+
+QString programIniPath() {
+    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) +
+           QStringLiteral("/fareboard.ini");
 }
 
 } // namespace platform

@@ -40,6 +40,11 @@ QString exeFolder();
 // Returns the path to use: the exact path when it exists or nothing matches.
 QString findCaseInsensitive(const QString& folder, const QString& name);
 
+// The program's own settings beyond the settings file (how the board is presented, the remote
+// console): fareboard.ini in the user's configuration folder, one group per feature ([Board],
+// [Remote]). The settings file itself never holds them, so it stays as every other copy reads it.
+QString programIniPath();
+
 } // namespace platform
 
 namespace platform {
