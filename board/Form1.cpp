@@ -413,6 +413,7 @@ void Form1::contextMenuEvent(QContextMenuEvent* event) {
 void Form1::mousePressEvent(QMouseEvent* event) {
     // Only the board's own surface drags it: a press on a cell or a label reaches here unhandled.
     if (event->button() != Qt::LeftButton || childAt(event->position().toPoint())) return;
+    if (m_fullScreen) return; // a full-screen board stays where it is
     if (QWindow* window = windowHandle(); window && window->startSystemMove()) return;
     m_dragging = true;
     m_dragOffset = event->globalPosition().toPoint() - pos();
