@@ -313,7 +313,7 @@ class PanelTest : public QObject {
     void quitQuestion() {
         frmCtl panel;
         int quits = 0;
-        panel.setQuitHandler([&] { ++quits; });
+        connect(&panel, &frmCtl::quitConfirmed, [&] { ++quits; });
         panel.show();
         QList<MsgBoxRequest> asked;
         MsgResult answer = MsgResult::No;

@@ -247,8 +247,7 @@ class StopNameTest : public QObject {
 
         Form1 board;
         frmOption options(&board);
-        mdlIniIo ini(board, options,
-                     {[](ControlPanelRecord&) {}, [](const ControlPanelRecord&) { return 0; }, nullptr});
+        mdlIniIo ini(board, options, nullptr, nullptr);
         ini.setFileName(file);
         QStringList messages;
         setMsgBoxHandler([&](const MsgBoxRequest& m) {
