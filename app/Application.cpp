@@ -90,8 +90,8 @@ void Application::wireSound(Outputs outputs) {
     m_tape = std::make_unique<mdlM_Tape>(m_tapeOptions.get(), std::move(outputs.speech));
     mdlM_Tape* tape = m_tape.get();
 
-    // Direct connections throughout: a synchronous chime has played, and an announced step has shown its
-    // stop, before the tape goes on with the next thing.
+    // One thread, so every connection is a direct call: a synchronous chime has played, and an announced
+    // step has shown its stop, before the tape goes on with the next thing.
     connect(tape, &mdlM_Tape::groupCaptionChanged, panel, &frmCtl::setTapeGroupCaption);
     connect(tape, &mdlM_Tape::groupEnabledChanged, panel, &frmCtl::setTapeGroupEnabled);
     connect(tape, &mdlM_Tape::buttonsEnabledChanged, panel, &frmCtl::setTapeButtonsEnabled);
