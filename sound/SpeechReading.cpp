@@ -423,7 +423,8 @@ QString KanaReader::read(const QString& text) {
     if (!m_tagger) return {};
     const QByteArray utf8 = prepareText(text).toUtf8();
     QList<Word> words;
-    for (const mecab_node_t* node = libs::mecab()->sparse_tonode2(m_tagger, utf8.constData(), size_t(utf8.size()));
+    for (const mecab_node_t* node =
+             libs::mecab()->sparse_tonode2(m_tagger, utf8.constData(), size_t(utf8.size()));
          node; node = node->next) {
         if (node->stat == MECAB_BOS_NODE || node->stat == MECAB_EOS_NODE) continue;
         words.append({QString::fromUtf8(node->surface, node->length), QByteArray(node->feature).split(','),

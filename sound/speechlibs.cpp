@@ -9,8 +9,8 @@ namespace {
 
 // Opens the library by its run-time name and fills each function; all or nothing. The library stays
 // loaded for the rest of the run.
-template <typename Table> bool load(const char* soname, Table& table,
-                                    std::initializer_list<std::pair<const char*, void**>> functions) {
+template <typename Table>
+bool load(const char* soname, Table& table, std::initializer_list<std::pair<const char*, void**>> functions) {
     void* handle = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
     if (!handle) return false;
     for (const auto& [name, slot] : functions) {
@@ -31,7 +31,7 @@ template <typename F> void** slot(F& f) {
 } // namespace
 
 const Espeak* espeak() {
-    static const Espeak* loaded = [] () -> const Espeak* {
+    static const Espeak* loaded = []() -> const Espeak* {
         static Espeak e;
         const bool ok = load("libespeak-ng.so.1", e,
                              {{"espeak_Initialize", slot(e.Initialize)},
@@ -47,7 +47,7 @@ const Espeak* espeak() {
 }
 
 const Mecab* mecab() {
-    static const Mecab* loaded = [] () -> const Mecab* {
+    static const Mecab* loaded = []() -> const Mecab* {
         static Mecab m;
         const bool ok = load("libmecab.so.2", m,
                              {{"mecab_new2", slot(m.new2)},
