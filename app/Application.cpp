@@ -6,6 +6,7 @@
 #include "board/Form1.h"
 #include "board/SeirikenNumSet.h"
 #include "companion/messagebox.h"
+#include "companion/platform.h"
 #include "options/frmOption.h"
 #include "options/mdlIniIo.h"
 #include "sound/SpeechEngine.h"
@@ -15,9 +16,12 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QThread>
 #include <QTimer>
+#include <QWindow>
 
 Application::Application(QObject* parent) : Application(Outputs{}, parent) {}
 
@@ -148,16 +152,33 @@ void Application::endWithoutQuestion() {
     quit();
 }
 
+namespace {
+// Waits (a bounded while) until the window system shows `w`: a window manager frames a window before
+// it maps it, so from then on the frame's extents are known and the frame and client origins differ by
+// them. Placed earlier, the window would be placed by its client origin now and by its frame later.
+void waitUntilFramed(QWidget* w) {
+    QWindow* window = w->windowHandle();
+    if (!window) return;
+    QElapsedTimer waited;
+    waited.start();
+    while (!window->isExposed() && waited.elapsed() < 2000) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+        QThread::msleep(5);
+    }
+    platform::processPaintEvents();
+}
+} // namespace
+
 void Application::placeWindows() {
     m_board->move(0, 0);
-    // The panel's bottom-right corner on the screen's, task bar included; the window frame counts, and
-    // the panel takes its place again once the window manager has framed it.
+    // The panel's bottom-right corner on the screen's, task bar included; the window frame counts.
     QScreen* screen = m_panel->screen() ? m_panel->screen() : QGuiApplication::primaryScreen();
     if (!screen) return;
+    waitUntilFramed(m_panel.get());
     const QRect whole = screen->geometry();
-    const QPoint corner(whole.x() + whole.width(), whole.y() + whole.height());
-    m_panel->placeFrame(
-        [corner](const QSize& frame) { return corner - QPoint(frame.width(), frame.height()); });
+    const QSize frame = m_panel->frameGeometry().size();
+    m_panel->moveFrameTo(
+        QPoint(whole.x() + whole.width() - frame.width(), whole.y() + whole.height() - frame.height()));
 }
 
 void Application::quit() {

@@ -22,10 +22,8 @@
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QWindow>
 #include <cmath>
 #include <limits>
-#include <utility>
 
 namespace {
 
@@ -632,36 +630,12 @@ QString frmCtl::versionText() const {
 // --- the control panel record ---
 
 void frmCtl::moveFrameTo(const QPoint& frameTopLeft) {
-    placeFrame([frameTopLeft](const QSize&) { return frameTopLeft; });
-}
-
-void frmCtl::placeFrame(FramePlace place) {
     const QPoint inside = geometry().topLeft() - frameGeometry().topLeft();
-    setGeometry(QRect(place(frameGeometry().size()) + inside, size()));
-    QWindow* window = windowHandle();
-    if (!window || !isVisible() || window->isExposed()) {
-        m_framePending = {};
-        return;
-    }
-    // Shown but not mapped yet: the frame's width is known once the window is on screen.
-    if (!m_framePending) window->installEventFilter(this);
-    m_framePending = std::move(place);
-}
-
-bool frmCtl::eventFilter(QObject* watched, QEvent* event) {
-    QWindow* window = windowHandle();
-    if (watched == window && event->type() == QEvent::Expose && window->isExposed() && m_framePending) {
-        window->removeEventFilter(this);
-        const FramePlace place = std::exchange(m_framePending, {});
-        const QPoint inside = geometry().topLeft() - frameGeometry().topLeft();
-        setGeometry(QRect(place(frameGeometry().size()) + inside, size()));
-    }
-    return QWidget::eventFilter(watched, event);
+    setGeometry(QRect(frameTopLeft + inside, size()));
 }
 
 void frmCtl::GetCtrlDataInfo(ControlPanelRecord& record) const {
-    const QPoint frame = m_framePending ? m_framePending(frameGeometry().size()) : frameGeometry().topLeft();
-    m_place.fromPixels(frame, record.left, record.top);
+    m_place.fromPixels(frameGeometry().topLeft(), record.left, record.top);
     record.scrollSpeed = m_ui->HScroll1[0]->value();
     record.scrollWait = m_ui->HScroll1[1]->value();
     record.entryMode = m_routeEntryMode;

@@ -106,13 +106,9 @@ class frmCtl : public QWidget {
     void Form_Load();         // first show: the board's caption and the keypad's shape
     void DispData(int16_t n); // shows stop n of the fare table
     // The position is the outer edge of the window frame, in placing as in GetCtrlDataInfo. The panel is
-    // placed through its client origin, inside the frame by the frame's width. A window manager frames
-    // a window only when it maps it, so while the shown panel is not on screen yet, the place is kept
-    // and taken again once the frame is known; a position read back is the one set.
+    // placed through its client origin, inside the frame by the frame's width, which the window manager
+    // has given it by then (start-up waits for that); so a position read back is the one set.
     void moveFrameTo(const QPoint& frameTopLeft);
-    // The same by a rule on the frame's size, as for a place counted from the screen's far corner.
-    using FramePlace = std::function<QPoint(const QSize& frameSize)>;
-    void placeFrame(FramePlace place);
     void GetCtrlDataInfo(ControlPanelRecord& record) const;
     // Restores the panel from the record. Returns 0, or the error number of the value that a control
     // refused (6 overflow, 380 invalid property value); the rest of the record is then not applied.
@@ -159,7 +155,6 @@ class frmCtl : public QWidget {
   protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     struct Ui;
@@ -181,7 +176,6 @@ class frmCtl : public QWidget {
 
     Ui* m_ui = nullptr;
     platform::TwipsPlace m_place; // the position as the settings file gave it, exact to the twip
-    FramePlace m_framePending;    // the place to take again once the window manager has framed the panel
     Form1* m_board = nullptr;
     frmOption* m_options = nullptr;
     DataIo* m_fares = nullptr;
