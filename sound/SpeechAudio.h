@@ -71,6 +71,8 @@ class SpeechAudio : public QObject {
     void buildStream();
     void onStarted(unsigned id);
     void onEnded(unsigned id);
+    // The output stopped and emptied; finished() when an announcement was sounding.
+    void halt();
 
     std::shared_ptr<Stream> m_stream;
     QString m_sink;
