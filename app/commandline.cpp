@@ -1,5 +1,7 @@
 #include "app/commandline.h"
 
+#include "remote/remotesettings.h"
+
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <QLocale>
@@ -41,6 +43,13 @@ const std::vector<OptionSpec>& optionSpecs() {
          QStringLiteral("FILE"),
          QStringLiteral("集中操作盤のキー割り当てをこのファイルから読みます（ファイルは書き換えません）。"),
          QStringLiteral("Read the console's key map from FILE (the file is never written).")},
+        {{QStringLiteral("remote")},
+         QStringLiteral("[アドレス:]ポート"),
+         QStringLiteral("[ADDRESS:]PORT"),
+         QStringLiteral("リモート操作盤を始めます。スマートフォンなどのブラウザで集中操作盤を操作できます"
+                        "（アドレスを省くと 127.0.0.1、このコンピュータからだけ）。"),
+         QStringLiteral("Start the remote console: a phone's browser drives the console (the address is "
+                        "127.0.0.1, this computer only, unless named).")},
     };
     return specs;
 }
@@ -115,6 +124,20 @@ CommandLine parseCommandLine(const QStringList& arguments, bool japanese) {
                      : QStringLiteral("unexpected argument: %1").arg(parser.positionalArguments().first()));
 
     result.keyMapFile = parser.value(QStringLiteral("keys"));
+    if (parser.isSet(QStringLiteral("remote"))) {
+        const QString spec = parser.value(QStringLiteral("remote"));
+        QHostAddress address;
+        uint16_t port = 0;
+        if (!remote::parseEndpoint(spec, &address, &port))
+            return fail(
+                japanese ? QStringLiteral("--remote の値が読めません: %1（例: 8731、0.0.0.0:8731）").arg(spec)
+                         : QStringLiteral("cannot read the value of --remote: %1 (for example 8731 or "
+                                          "0.0.0.0:8731)")
+                               .arg(spec));
+        result.remote = true;
+        result.remoteAddress = address.toString();
+        result.remotePort = port;
+    }
     if (parser.isSet(QStringLiteral("help"))) {
         result.action = CommandLine::Action::ShowHelp;
         result.text = helpText(program, japanese);

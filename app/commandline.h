@@ -23,6 +23,12 @@ struct CommandLine {
 
     // --keys FILE: the console's key map for this run, read from FILE instead of the user's key file.
     QString keyMapFile;
+
+    // --remote [ADDRESS:]PORT: the remote console started for this run on that address (127.0.0.1
+    // unless named) and port, whatever the program's INI says.
+    bool remote = false;
+    QString remoteAddress;
+    quint16 remotePort = 0;
 };
 
 // `arguments` as main() receives them, the program's own path first. `japanese` chooses the language of

@@ -4,10 +4,13 @@
 #include "app/frmCtl.h"
 #include "app/paintreport.h"
 #include "board/Form1.h"
+#include "companion/platform.h"
+#include "remote/remotesettings.h"
 #include "sound/SpeechEngine.h"
 #include "sound/tapefile.h"
 
 #include <QApplication>
+#include <QHostAddress>
 #include <QLibraryInfo>
 #include <QSessionManager>
 #include <QTranslator>
@@ -59,6 +62,23 @@ int printReadings(int argc, char** argv, const CommandLine& command, bool japane
         print(stdout, QStringLiteral("%1\t%2\t%3\n").arg(i + 1).arg(texts[i], readings.value(i)));
     return 0;
 }
+// The remote console starts when the command line names it, or else when the program's INI has it on.
+void startRemoteIfAsked(Application& program, const CommandLine& command) {
+    QHostAddress address;
+    quint16 port = 0;
+    if (command.remote) {
+        address = QHostAddress(command.remoteAddress);
+        port = command.remotePort;
+    } else {
+        const remote::Settings settings = remote::Settings::load(platform::programIniPath());
+        if (!settings.enabled) return;
+        uint16_t p = 0;
+        if (!remote::parseEndpoint(settings.address + u':' + QString::number(settings.port), &address, &p))
+            return;
+        port = p;
+    }
+    program.startRemote(address, port);
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -101,5 +121,6 @@ int main(int argc, char** argv) {
     program.start();
     // Ended as start-up finished (a signal taken meanwhile): the event loop is not entered.
     if (program.hasEnded()) return 0;
+    startRemoteIfAsked(program, command);
     return QApplication::exec();
 }
