@@ -133,6 +133,24 @@ QString js(const QString& text) {
 
 } // namespace
 
+// Starts the browser at a phone's size on the program's page, which first asks for the code.
+bool openPage(HeadlessBrowser& browser, quint16 port) {
+    return browser.start() && browser.emulate(390, 844, 3) &&
+           browser.navigate(QStringLiteral("http://127.0.0.1:%1/").arg(port)) &&
+           browser.waitFor("!document.getElementById('pair').hidden");
+}
+
+// Types `code` into the pairing field as a phone's keyboard would and sends it; with `paired`, waits for
+// the console to open.
+bool pair(HeadlessBrowser& browser, const QString& code, bool paired = true) {
+    return browser
+               .evaluate("(() => { const c = document.getElementById('code'); c.focus(); c.select();"
+                         " return true; })()")
+               .has_value() &&
+           browser.insertText(code) && browser.click("#pairButton") &&
+           (!paired || browser.waitFor("!document.getElementById('console').hidden"));
+}
+
 // Checks that print what the browser and the page said, so a failure shows its cause. The message is
 // made only on a failure: reading the page in between would disturb what is checked.
 #define CHECK(condition)                                                                                     \
@@ -167,24 +185,15 @@ class BrowserTest : public QObject {
         QString profile;
         {
             HeadlessBrowser browser{QDeadlineTimer(kTimeBoxMs)};
-            CHECK(browser.start());
             profile = browser.profilePath();
-            CHECK(browser.emulate(390, 844, 3));
-            const QString url = QStringLiteral("http://127.0.0.1:%1/").arg(server->port());
-            CHECK(browser.navigate(url));
-            CHECK(browser.waitFor("!document.getElementById('pair').hidden"));
+            CHECK(openPage(browser, server->port()));
 
             // A wrong code is answered on the page, and the right one opens the console.
             const QString wrong = QStringLiteral("%1").arg((code.toInt() + 1) % 1000000, 6, 10, QChar(u'0'));
-            CHECK(browser.click("#code") && browser.insertText(wrong) && browser.click("#pairButton"));
+            CHECK(pair(browser, wrong, false));
             CHECK(browser.waitFor(
                 "document.getElementById('pairMessage').textContent.includes('接続番号が違います')"));
-            CHECK(browser
-                      .evaluate("(() => { const c = document.getElementById('code'); c.focus(); c.select();"
-                                " return true; })()")
-                      .has_value());
-            CHECK(browser.insertText(code) && browser.click("#pairButton"));
-            CHECK(browser.waitFor("!document.getElementById('console').hidden"));
+            CHECK(pair(browser, code));
             CHECK(browser.waitFor("!document.querySelector('[data-key=Route]').disabled"));
 
             // 系統 1 2 3 区間 5 on the page's keypad, with the console's own keypad in front (its digit
@@ -264,6 +273,46 @@ class BrowserTest : public QObject {
             QCOMPARE(browser.livingProcesses(), 0);
         }
         QVERIFY2(!QFile::exists(profile), qPrintable(profile));
+    }
+
+    // What the page tells the user: a short code before anything is sent, a flood of presses, and a
+    // program whose remote went away and came back with a new code, which voids the page's token.
+    void tellsWhatWentWrong() {
+        QVERIFY2(!HeadlessBrowser::executable().isEmpty(),
+                 "chromium is not installed; scripts/install-deps.sh installs it");
+        Program program;
+        QCOMPARE(program.app.startRemote(QHostAddress::LocalHost, 0, false), QString());
+        const quint16 port = program.app.remoteServer()->port();
+        HeadlessBrowser browser{QDeadlineTimer(kTimeBoxMs)};
+        CHECK(openPage(browser, port));
+
+        CHECK(pair(browser, QStringLiteral("12 3"), false));
+        CHECK(browser.waitFor("document.getElementById('pairMessage').textContent.includes('6桁')"));
+        // The code as the window shows it, in two groups of three, pairs all the same.
+        const QString code = program.app.remoteServer()->pairingCode();
+        CHECK(pair(browser, code.left(3) + ' ' + code.mid(3)));
+
+        CHECK(browser
+                  .evaluate("(() => { const b = document.querySelector('[data-key=BacklightOn2]');"
+                            " for (let i = 0; i < 60; ++i) b.click(); return true; })()")
+                  .has_value());
+        CHECK(browser.waitFor("!document.getElementById('notice').hidden &&"
+                              " document.getElementById('notice').textContent.includes('速すぎます')"));
+        CHECK(browser.waitFor("document.querySelector('[data-key=BacklightOn2]').ariaPressed === 'true'"));
+        QCOMPARE(program.app.panel()->backlightMode(), int16_t(2));
+
+        program.app.stopRemote();
+        CHECK(browser.waitFor("!document.getElementById('offline').hidden &&"
+                              " document.getElementById('link').textContent === '切断' &&"
+                              " document.querySelector('[data-key=BacklightOff]').disabled"));
+        QCOMPARE(program.app.startRemote(QHostAddress::LocalHost, port, false), QString());
+        CHECK(
+            browser.waitFor("!document.getElementById('pair').hidden &&"
+                            " document.getElementById('pairMessage').textContent.includes('新しい接続番号')",
+                            20000));
+        CHECK(pair(browser, program.app.remoteServer()->pairingCode()));
+        CHECK(browser.waitFor("document.querySelector('[data-key=BacklightOn2]').ariaPressed === 'true' &&"
+                              " document.getElementById('offline').hidden"));
     }
 
   private:
