@@ -103,6 +103,9 @@ class Server : public QObject {
     bool m_waitingForInput = false;
     bool m_watching = false;
     QMetaObject::Connection m_turns, m_awake;
+    QTimer* m_pushLater;
+    QByteArray m_lastPushed;
+    qint64 m_lastPushMs = 0;
     QElapsedTimer m_clock;
     qint64 m_maxQueued = 256 * 1024;
     int m_headTimeoutMs = 10000;
