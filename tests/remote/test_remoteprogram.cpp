@@ -369,6 +369,14 @@ class RemoteProgramTest : public QObject {
         if (!shot.isEmpty()) QVERIFY(w->grab().save(QString::fromLocal8Bit(shot)));
         p.app.stopRemote();
         QVERIFY(!p.app.remoteWindow());
+        // Bound to every address, the window lists the addresses a phone can reach, never a loopback one
+        // unless the machine has no other.
+        const QStringList urls = remote::pageUrls(QHostAddress::AnyIPv4, 8731);
+        QVERIFY(!urls.isEmpty());
+        for (const QString& url : urls) {
+            QVERIFY2(url.startsWith("http://") && url.endsWith(":8731/"), qPrintable(url));
+            if (urls.size() > 1) QVERIFY2(!url.startsWith("http://127."), qPrintable(url));
+        }
     }
 
     void twentyPagesAtFullRate() {
