@@ -312,7 +312,12 @@ void Server::onText(Client* client, const QString& text) {
 }
 
 void Server::pair(Client* client, const Message& message) {
-    if (message.code.isEmpty() || !constantTimeEquals(message.code.toUtf8(), m_code.toUtf8())) {
+    const bool right = !message.code.isEmpty() && constantTimeEquals(message.code.toUtf8(), m_code.toUtf8());
+    // While the budget of wrong codes is spent, no code is even compared: the right one is refused too,
+    // so a guess tells nothing.
+    const bool budgetLeft = m_wrongCodes.wouldTake(m_clock.elapsed());
+    if (!right || !budgetLeft) {
+        if (budgetLeft) m_wrongCodes.take(m_clock.elapsed());
         ++client->wrongCodes;
         QWebSocket* socket = client->socket;
         sendError(client, Error::Pairing);

@@ -117,6 +117,11 @@ class RemoteRulesTest : public QObject {
         QVERIFY(!mine.isValid(t + "A"));
         QVERIFY(!mine.isValid(QString()));
         QVERIFY(mine.issue() != t);
+        // Only the newest are kept.
+        for (int i = 0; i < remote::TokenStore::kKept; ++i)
+            mine.issue();
+        QVERIFY(!mine.isValid(t));
+        QCOMPARE(mine.size(), remote::TokenStore::kKept);
         QVERIFY(remote::constantTimeEquals("abc", "abc"));
         QVERIFY(!remote::constantTimeEquals("abc", "abd"));
         QVERIFY(!remote::constantTimeEquals("abc", QByteArray("abc\0", 4)));
@@ -130,7 +135,9 @@ class RemoteRulesTest : public QObject {
         for (int i = 0; i < 50; ++i)
             QVERIFY(limit.take(i * 10));
         QVERIFY(!limit.take(500));
+        QVERIFY(!limit.wouldTake(999));
         QVERIFY(!limit.take(999));
+        QVERIFY(limit.wouldTake(1000));
         QVERIFY(limit.take(1000));  // the one of t=0 has left
         QVERIFY(!limit.take(1005)); // t=10 has not
         QVERIFY(limit.take(1010));
