@@ -1,6 +1,6 @@
 #include "app/commandline.h"
 
-#include "remote/remotesettings.h"
+#include "remote/remoteendpoint.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>

@@ -1,6 +1,7 @@
 #include "app/consolekeys.h"
 
 #include "app/frmCtl.h"
+#include "app/routeentry.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -147,6 +148,10 @@ QWidget* ConsoleKeys::controlOf(ConsoleKey action) const {
     default:
         return nullptr;
     }
+}
+
+bool ConsoleKeys::digitsToRoute() const {
+    return keypadInFront() ? m_panel->KeyTarget() == routeentry::kTargetRoute : m_listRoute;
 }
 
 bool ConsoleKeys::available(ConsoleKey action) const {

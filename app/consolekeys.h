@@ -27,6 +27,8 @@ class ConsoleKeys : public QObject {
     bool trigger(ConsoleKey action);
     // Whether trigger(action) would do anything now, without doing it.
     bool available(ConsoleKey action) const;
+    // Where the next digit goes: the route number (true) or the start section.
+    bool digitsToRoute() const;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -4,8 +4,10 @@
 #include "app/frmCtl.h"
 #include "app/paintreport.h"
 #include "board/Form1.h"
+#include "companion/messagebox.h"
 #include "companion/platform.h"
-#include "remote/remotesettings.h"
+#include "companion/programsettings.h"
+#include "remote/remoteendpoint.h"
 #include "sound/SpeechEngine.h"
 #include "sound/tapefile.h"
 
@@ -65,17 +67,25 @@ int printReadings(int argc, char** argv, const CommandLine& command, bool japane
 // The remote console starts when the command line names it, or else when the program's INI has it on.
 void startRemoteIfAsked(Application& program, const CommandLine& command) {
     QHostAddress address;
-    quint16 port = 0;
+    uint16_t port = 0;
     if (command.remote) {
         address = QHostAddress(command.remoteAddress);
         port = command.remotePort;
     } else {
-        const remote::Settings settings = remote::Settings::load(platform::programIniPath());
+        const ProgramSettings::Remote settings = ProgramSettings::load(platform::programIniPath()).remote;
         if (!settings.enabled) return;
-        uint16_t p = 0;
-        if (!remote::parseEndpoint(settings.address + u':' + QString::number(settings.port), &address, &p))
+        if (!remote::parseEndpoint(QStringLiteral("%1:%2").arg(settings.address).arg(settings.port), &address,
+                                   &port) &&
+            !remote::parseEndpoint(QStringLiteral("[%1]:%2").arg(settings.address).arg(settings.port),
+                                   &address, &port)) {
+            MsgBox(
+                program.panel(),
+                {QStringLiteral(
+                     "リモート操作盤を始められません。\r\n%1 の Address「%2」は IP アドレスではありません。")
+                     .arg(platform::programIniPath(), settings.address),
+                 kAppTitle, MsgIcon::Exclamation, MsgButtons::Ok, MsgResult::Ok});
             return;
-        port = p;
+        }
     }
     program.startRemote(address, port);
 }

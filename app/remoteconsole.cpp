@@ -4,17 +4,24 @@
 #include "app/faretable.h"
 #include "app/frmCtl.h"
 #include "app/keymap.h"
+#include "app/routeentry.h"
 #include "sound/SpeechEngine.h"
 #include "sound/mdlM_Tape.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QListWidget>
 
 namespace {
 // A dialog or message box in front takes every click for itself, so the console takes none.
 bool dialogInFront() {
     return QApplication::activeModalWidget() != nullptr;
+}
+
+QString selectedItem(const QListWidget* list) {
+    const QList<QListWidgetItem*> items = list ? list->selectedItems() : QList<QListWidgetItem*>();
+    return items.isEmpty() ? QString() : items.first()->text();
 }
 } // namespace
 
@@ -29,11 +36,20 @@ bool RemoteConsole::press(const QString& key) {
 
 remote::State RemoteConsole::state() {
     remote::State s;
-    s.route = m_panel.Label2(0)->text();
-    s.section = m_panel.Label2(2)->text();
-    if (m_panel.routeEntryMode() == 0)
-        s.entry =
-            m_panel.KeyTarget() == routeentry::kTargetRoute ? QStringLiteral("系統") : QStringLiteral("区間");
+    // What the frame in front shows: the keypad's two boxes, or the digit lists' choices.
+    if (m_panel.routeEntryMode() == 0) {
+        s.route = m_panel.Label2(0)->text();
+        s.section = m_panel.Label2(2)->text();
+    } else {
+        QStringList route, section;
+        for (int i = 0; i < routeentry::kRouteDigits; ++i)
+            route << selectedItem(m_panel.List2(i));
+        for (int i = 0; i < routeentry::kSectionDigits; ++i)
+            section << selectedItem(m_panel.List3(i));
+        s.route = routeentry::joinSelected(route);
+        s.section = routeentry::joinSelected(section);
+    }
+    s.entry = m_keys.digitsToRoute() ? QStringLiteral("系統") : QStringLiteral("区間");
     // A route is set once the step buttons take clicks; before that there is no stop to name.
     if (m_fares.StopCount > 0 && !m_panel.routeFile().isEmpty()) {
         const int16_t stop = m_fares.CurrentStop;

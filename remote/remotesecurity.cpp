@@ -31,6 +31,7 @@ bool constantTimeEquals(const QByteArray& a, const QByteArray& b) {
 QString TokenStore::issue() {
     const QString token = newToken();
     m_tokens << token.toLatin1();
+    if (m_tokens.size() > kKept) m_tokens.removeFirst();
     return token;
 }
 
@@ -45,6 +46,10 @@ bool TokenStore::isValid(const QString& token) const {
 
 RateLimit::RateLimit(int limit, qint64 windowMs) : m_limit(limit), m_windowMs(windowMs) {
     m_times.reserve(limit);
+}
+
+bool RateLimit::wouldTake(qint64 nowMs) const {
+    return m_times.size() < m_limit || nowMs - m_times[m_next] >= m_windowMs;
 }
 
 bool RateLimit::take(qint64 nowMs) {

@@ -23,8 +23,10 @@ QString newToken();
 bool constantTimeEquals(const QByteArray& a, const QByteArray& b);
 
 // The tokens this run has issued. A token of an earlier start, or of another program, is unknown here.
+// The newest kKept are kept: a page that paired longer ago than that pairs again.
 class TokenStore {
   public:
+    static constexpr qsizetype kKept = 256;
     QString issue();
     bool isValid(const QString& token) const;
     qsizetype size() const { return m_tokens.size(); }
@@ -40,6 +42,8 @@ class RateLimit {
   public:
     explicit RateLimit(int limit = 50, qint64 windowMs = 1000);
     bool take(qint64 nowMs);
+    // Whether take(nowMs) would take one, without taking it.
+    bool wouldTake(qint64 nowMs) const;
 
   private:
     QList<qint64> m_times; // the last `limit` taken, oldest first in ring order

@@ -27,6 +27,8 @@ constexpr int kMaxHttpConnections = 2 * kMaxConnections;
 // A frame or message this big is not read at all: the WebSocket layer closes the connection. Between the
 // protocol's limit and this one the page gets the "too-large" answer.
 constexpr quint64 kMaxReadBytes = 64 * 1024;
+// The shortest time between two pushes of the state: one frame.
+constexpr qint64 kPushIntervalMs = 16;
 // "Try again later", which the WebSocket layer has no name for.
 constexpr auto kCloseTryAgainLater = QWebSocketProtocol::CloseCode(1013);
 
@@ -70,9 +72,14 @@ struct Server::Client {
     QByteArray lastState;
 };
 
-Server::Server(Console& console, QObject* parent) : QObject(parent), m_console(console) {
+Server::Server(Console& console, QObject* parent)
+    : QObject(parent), m_console(console), m_pushLater(new QTimer(this)) {
     initPageResource();
     m_clock.start();
+    m_lastPushMs = -kPushIntervalMs;
+    m_pushLater->setSingleShot(true);
+    m_pushLater->setTimerType(Qt::PreciseTimer);
+    connect(m_pushLater, &QTimer::timeout, this, &Server::pushState);
 }
 
 Server::~Server() {
@@ -137,6 +144,9 @@ void Server::acceptTcp() {
             continue;
         }
         m_http << socket;
+        // Each answer is a small message that the page waits for: sent at once, not held back to be
+        // joined with the next one.
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readHead(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] { dropHttp(socket); });
         // A head that never ends is not waited for; the timer lives only as long as the connection.
@@ -302,7 +312,12 @@ void Server::onText(Client* client, const QString& text) {
 }
 
 void Server::pair(Client* client, const Message& message) {
-    if (message.code.isEmpty() || !constantTimeEquals(message.code.toUtf8(), m_code.toUtf8())) {
+    const bool right = !message.code.isEmpty() && constantTimeEquals(message.code.toUtf8(), m_code.toUtf8());
+    // While the budget of wrong codes is spent, no code is even compared: the right one is refused too,
+    // so a guess tells nothing.
+    const bool budgetLeft = m_wrongCodes.wouldTake(m_clock.elapsed());
+    if (!right || !budgetLeft) {
+        if (budgetLeft) m_wrongCodes.take(m_clock.elapsed());
         ++client->wrongCodes;
         QWebSocket* socket = client->socket;
         sendError(client, Error::Pairing);
@@ -361,6 +376,17 @@ void Server::sendState(Client* client, const QByteArray& state) {
 
 void Server::pushState() {
     const QByteArray state = stateMessage(m_console.state());
+    if (state == m_lastPushed) return;
+    // However fast the console changes, the pages hear of it at most once a frame: a burst of presses
+    // costs one message per page, and the last state of the burst always goes out.
+    const qint64 since = m_clock.elapsed() - m_lastPushMs;
+    if (since < kPushIntervalMs) {
+        if (!m_pushLater->isActive()) m_pushLater->start(int(kPushIntervalMs - since));
+        return;
+    }
+    m_pushLater->stop();
+    m_lastPushed = state;
+    m_lastPushMs = m_clock.elapsed();
     const QList<Client*> clients = m_clients;
     for (Client* client : clients)
         if (client->paired && m_clients.contains(client)) sendState(client, state);
@@ -382,6 +408,8 @@ void Server::watchTurns() {
     } else {
         disconnect(m_turns);
         disconnect(m_awake);
+        m_pushLater->stop();
+        m_lastPushed.clear();
     }
 }
 

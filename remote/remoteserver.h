@@ -54,6 +54,9 @@ class Server : public QObject {
 
     // The most a page may leave unread before it is dropped; 256 KiB by default, tests set less.
     void setMaxQueuedBytes(qint64 bytes) { m_maxQueued = bytes; }
+    // Wrong codes taken from all connections together in a window: beyond them every pairing is refused
+    // until the window has passed, so that reconnecting does not buy a guesser more tries. 10 a minute.
+    void setWrongCodeBudget(int codes, qint64 windowMs) { m_wrongCodes = RateLimit(codes, windowMs); }
     // How long a connection may take to send its request head (10 s).
     void setHeadTimeoutMs(int ms) { m_headTimeoutMs = ms; }
 
@@ -96,6 +99,7 @@ class Server : public QObject {
     std::unique_ptr<QWebSocketServer> m_ws;
     QString m_code;
     TokenStore m_tokens;
+    RateLimit m_wrongCodes{10, 60000};
     QList<QTcpSocket*> m_http;
     QList<Client*> m_clients;
     std::deque<Press> m_presses;
@@ -103,6 +107,9 @@ class Server : public QObject {
     bool m_waitingForInput = false;
     bool m_watching = false;
     QMetaObject::Connection m_turns, m_awake;
+    QTimer* m_pushLater;
+    QByteArray m_lastPushed;
+    qint64 m_lastPushMs = 0;
     QElapsedTimer m_clock;
     qint64 m_maxQueued = 256 * 1024;
     int m_headTimeoutMs = 10000;

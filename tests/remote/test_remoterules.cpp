@@ -1,15 +1,12 @@
 // The remote console's rules without a socket: which messages are taken and which are refused with what,
-// the pairing code and tokens, the rate limit, the HTTP paths and the origin check, the INI group.
+// the pairing code and tokens, the rate limit, the HTTP paths and the origin check.
 #include "remote/remotehttp.h"
 #include "remote/remoteprotocol.h"
 #include "remote/remotesecurity.h"
-#include "remote/remotesettings.h"
 
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
-#include <QTemporaryDir>
 #include <QTest>
 
 using remote::Error;
@@ -120,6 +117,11 @@ class RemoteRulesTest : public QObject {
         QVERIFY(!mine.isValid(t + "A"));
         QVERIFY(!mine.isValid(QString()));
         QVERIFY(mine.issue() != t);
+        // Only the newest are kept.
+        for (int i = 0; i < remote::TokenStore::kKept; ++i)
+            mine.issue();
+        QVERIFY(!mine.isValid(t));
+        QCOMPARE(mine.size(), remote::TokenStore::kKept);
         QVERIFY(remote::constantTimeEquals("abc", "abc"));
         QVERIFY(!remote::constantTimeEquals("abc", "abd"));
         QVERIFY(!remote::constantTimeEquals("abc", QByteArray("abc\0", 4)));
@@ -133,7 +135,9 @@ class RemoteRulesTest : public QObject {
         for (int i = 0; i < 50; ++i)
             QVERIFY(limit.take(i * 10));
         QVERIFY(!limit.take(500));
+        QVERIFY(!limit.wouldTake(999));
         QVERIFY(!limit.take(999));
+        QVERIFY(limit.wouldTake(1000));
         QVERIFY(limit.take(1000));  // the one of t=0 has left
         QVERIFY(!limit.take(1005)); // t=10 has not
         QVERIFY(limit.take(1010));
@@ -209,32 +213,6 @@ class RemoteRulesTest : public QObject {
         QFETCH(QByteArray, host);
         QFETCH(bool, matches);
         QCOMPARE(remote::originMatches(origin, host), matches);
-    }
-
-    // The [Remote] group: defaults when missing, bad values named and replaced by the default, the other
-    // groups of the file kept when it is written, and nothing secret in it.
-    void settingsGroup() {
-        QTemporaryDir dir;
-        const QString ini = dir.filePath("fareboard.ini");
-        QCOMPARE(remote::Settings::load(ini), remote::Settings());
-        QFile f(ini);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("[Board]\nScale=2\n[Remote]\nEnabled=true\nAddress=0.0.0.0\nPort=99999\n");
-        f.close();
-        QStringList problems;
-        remote::Settings s = remote::Settings::load(ini, &problems);
-        QVERIFY(s.enabled);
-        QCOMPARE(s.address, QStringLiteral("0.0.0.0"));
-        QCOMPARE(s.port, remote::Settings::kDefaultPort);
-        QCOMPARE(problems.size(), 1);
-        QVERIFY(problems[0].contains("Remote/Port"));
-        s.port = 9000;
-        QVERIFY(s.save(ini));
-        QCOMPARE(remote::Settings::load(ini), s);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        const QByteArray text = f.readAll();
-        QVERIFY(text.contains("Scale=2"));
-        QVERIFY(!text.contains("oken") && !text.contains("ode"));
     }
 };
 

@@ -107,6 +107,32 @@ class RemoteServerTest : public QObject {
         QVERIFY(!again.pair(s.server.pairingCode()).isEmpty());
     }
 
+    // Wrong codes are counted across connections: once the budget is spent even the right code is
+    // refused until the window has passed, so that reconnecting buys a guesser no more tries.
+    void wrongCodesAcrossConnectionsAreBudgeted() {
+        Served s;
+        s.server.setWrongCodeBudget(10, 1500);
+        for (int c = 0; c < 2; ++c) {
+            Peer p(s.port);
+            QVERIFY(p.waitOpen());
+            for (int i = 1; i <= 5; ++i) {
+                p.send(R"({"type":"pair","code":"999999x"})");
+                QCOMPARE(p.lastError(i), QStringLiteral("pairing"));
+            }
+        }
+        QElapsedTimer spent;
+        spent.start();
+        Peer right(s.port);
+        QVERIFY(right.waitOpen());
+        right.send(QStringLiteral(R"({"type":"pair","code":"%1"})").arg(s.server.pairingCode()).toUtf8());
+        QCOMPARE(right.lastError(), QStringLiteral("pairing"));
+        QCOMPARE(right.count("paired"), 0);
+        if (spent.elapsed() < 1000) {
+            QTest::qWait(1600);
+            QVERIFY(!right.pair(s.server.pairingCode()).isEmpty());
+        }
+    }
+
     // A token is good for the run of the server that issued it: another server (a later start) refuses it
     // and the new start's code is another.
     void tokensOfAnotherStartAreRefused() {
