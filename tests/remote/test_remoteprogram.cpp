@@ -365,7 +365,7 @@ class RemoteProgramTest : public QObject {
             }
         // The finder pattern's dark corner sits just inside the quiet zone.
         QCOMPARE(qr.pixel(20, 20), qRgb(0, 0, 0));
-        const QByteArray shot = qgetenv("FB_REMOTE_SHOT");
+        const QByteArray shot = qgetenv("FB_REMOTE_WINDOW_SHOT");
         if (!shot.isEmpty()) QVERIFY(w->grab().save(QString::fromLocal8Bit(shot)));
         p.app.stopRemote();
         QVERIFY(!p.app.remoteWindow());
