@@ -460,8 +460,26 @@ class RemoteProgramTest : public QObject {
               "resident memory %lld -> %lld KiB",
               20, sent, accepted, accepted * 1000.0 / double(ms), rate, skipped, longestGap, fdsBefore,
               fdsAfter, memBefore, memAfter);
+        // A second crowd at full rate: what the first left behind was a settled figure, not a leak.
+        {
+            Crowd again(p.port, p.code());
+            QVERIFY(
+                QTest::qWaitFor([&] { return again.all([](LoadPage* pg) { return pg->paired; }); }, 10000));
+            again.each(&LoadPage::go);
+            runLoop(3000);
+            again.each(&LoadPage::halt);
+            QVERIFY(QTest::qWaitFor([&] { return again.all([](LoadPage* pg) { return !pg->inFlight; }); },
+                                    10000));
+            again.each(&LoadPage::leave);
+        }
+        QTRY_COMPARE(p.app.remoteServer()->webSocketCount(), 0);
+        runLoop(500);
+        const qint64 memAgain = residentKiB();
+        qInfo("after a second crowd: descriptors %d, resident memory %lld KiB", openDescriptors(), memAgain);
         QCOMPARE(fdsAfter, fdsBefore);
+        QCOMPARE(openDescriptors(), fdsBefore);
         QVERIFY2(memAfter - memBefore < 16 * 1024, "resident memory grew by more than 16 MiB");
+        QVERIFY2(memAgain - memAfter < 4 * 1024, "a second crowd left more than 4 MiB behind");
         // One frame is 16 ms; a shared machine under load gets a generous margin, the figure is above.
         QVERIFY2(longestGap < 250,
                  qPrintable(QStringLiteral("the program's thread stalled %1 ms").arg(longestGap)));
