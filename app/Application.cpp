@@ -2,7 +2,6 @@
 
 #include "app/consolekeys.h"
 #include "app/frmCtl.h"
-#include "app/panelwidgets.h"
 #include "app/remoteconsole.h"
 #include "board/Form1.h"
 #include "board/SeirikenNumSet.h"

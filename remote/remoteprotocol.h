@@ -28,7 +28,8 @@
 //                                           after each press; false: the button takes no click now and
 //                                           nothing was done; `id` only when the press had one
 //   {"type":"state",...}                    after pairing and whenever anything in it changes, to every
-//                                           paired page, at most one per turn of the event loop
+//                                           paired page, at most one per turn of the event loop and one
+//                                           per 16 ms (a burst of changes: its last state always goes)
 //   {"type":"error","error":CODE,"message":"日本語の説明"}   a message refused; nothing was done
 //
 // The token is 32 random bytes of the system's generator, base64url without padding (43 characters),
@@ -45,7 +46,10 @@
 // unpaired (a press before pairing), malformed (not a JSON object, a wrong field type, an unknown type, an
 // extra field), unknown-key, too-large (over 4096 bytes), binary (a binary frame), rate (more than 50
 // commands in a second on this connection), busy (over 20 connections: sent, then closed). After five
-// wrong codes on one connection the program closes it.
+// wrong codes on one connection the program closes it (1008). Wrong codes are also counted over all
+// connections together: beyond ten in a minute every pairing, the right code too, is answered "pairing"
+// until the minute has passed. A frame or message over 64 KiB is not read: the connection is closed
+// (1009). A page that leaves more than 256 KiB unread is cut off.
 
 #include <QByteArray>
 #include <QJsonObject>
