@@ -2,6 +2,7 @@
 
 #include "app/consolekeys.h"
 #include "app/frmCtl.h"
+#include "app/remoteconsole.h"
 #include "board/Form1.h"
 #include "board/SeirikenNumSet.h"
 #include "board/boardpresenter.h"
@@ -10,6 +11,8 @@
 #include "companion/platform.h"
 #include "options/frmOption.h"
 #include "options/mdlIniIo.h"
+#include "remote/remoteserver.h"
+#include "remote/remotewindow.h"
 #include "sound/SpeechEngine.h"
 #include "sound/mdlM_Tape.h"
 #include "sound/mdlSndAPI.h"
@@ -132,6 +135,7 @@ void Application::wireSound(Outputs outputs) {
 }
 
 Application::~Application() {
+    stopRemote();
     m_presenter.reset();
     m_keys.reset();
     // The tape and the sound refer to the panel and the options, the panel to the board and the
@@ -143,6 +147,28 @@ Application::~Application() {
     m_panel.reset();
     m_options.reset();
     m_board.reset();
+}
+
+QString Application::startRemote(const QHostAddress& address, quint16 port, bool tell) {
+    stopRemote();
+    m_remoteConsole = std::make_unique<RemoteConsole>(*m_keys, *m_panel, m_fares, *m_tape);
+    m_remote = std::make_unique<remote::Server>(*m_remoteConsole);
+    const QString problem = m_remote->listen(address, port);
+    if (!problem.isEmpty()) {
+        stopRemote();
+        if (tell)
+            MsgBox(m_panel.get(), {problem, kAppTitle, MsgIcon::Exclamation, MsgButtons::Ok, MsgResult::Ok});
+        return problem;
+    }
+    m_remoteWindow = std::make_unique<remote::Window>();
+    m_remoteWindow->show(remote::pageUrls(m_remote->address(), m_remote->port()), m_remote->pairingCode());
+    return {};
+}
+
+void Application::stopRemote() {
+    m_remoteWindow.reset();
+    m_remote.reset();
+    m_remoteConsole.reset();
 }
 
 void Application::start() {
@@ -208,6 +234,9 @@ void Application::placeWindows() {
 void Application::quit() {
     if (m_ended) return;
     m_ended = true;
+    // No page presses anything once the program ends; the server itself goes with the application.
+    if (m_remote) m_remote->close();
+    m_remoteWindow.reset();
     m_panel->setEnded();
     m_board->Timer1()->stop();
     // The stop name goes first, and with it any scroll: nothing moves once the settings are written.

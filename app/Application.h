@@ -12,6 +12,12 @@
 
 class BoardPresenter;
 class ConsoleKeys;
+class QHostAddress;
+class RemoteConsole;
+namespace remote {
+class Server;
+class Window;
+} // namespace remote
 class Form1;
 class SpeechEngine;
 class TapeOptions;
@@ -57,6 +63,14 @@ class Application : public QObject {
     // settings keep. Applied at once; full screen when the board is first shown.
     void setBoardPresentation(const CommandLine::Board& board);
     BoardPresenter* presenter() const { return m_presenter.get(); }
+    // The remote console: a phone's browser drives the console through a page this program serves.
+    // Off until started; starting shows the window "リモート操作盤" with the address and a new pairing
+    // code. Returns "" when it listens, or the message the user was shown (and the program goes on
+    // without it) when `tell` is set.
+    QString startRemote(const QHostAddress& address, quint16 port, bool tell = true);
+    void stopRemote();
+    remote::Server* remoteServer() const { return m_remote.get(); }
+    remote::Window* remoteWindow() const { return m_remoteWindow.get(); }
 
     // How the event loop is left (QCoreApplication::exit by default).
     void setExitHandler(std::function<void()> exit) { m_exit = std::move(exit); }
@@ -84,6 +98,9 @@ class Application : public QObject {
     std::unique_ptr<mdlM_Tape> m_tape;
     std::unique_ptr<ConsoleKeys> m_keys;
     std::unique_ptr<BoardPresenter> m_presenter;
+    std::unique_ptr<RemoteConsole> m_remoteConsole;
+    std::unique_ptr<remote::Server> m_remote;
+    std::unique_ptr<remote::Window> m_remoteWindow;
     QString m_keyMapFile;
     std::function<void()> m_exit;
     bool m_ended = false;

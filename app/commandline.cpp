@@ -1,5 +1,7 @@
 #include "app/commandline.h"
 
+#include "remote/remoteendpoint.h"
+
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <QLocale>
@@ -61,6 +63,13 @@ const std::vector<OptionSpec>& optionSpecs() {
          QStringLiteral("NAME"),
          QStringLiteral("盤の周りの背景色: black, green, blue, magenta, transparent。"),
          QStringLiteral("The colour round the board: black, green, blue, magenta or transparent.")},
+        {{QStringLiteral("remote")},
+         QStringLiteral("[アドレス:]ポート"),
+         QStringLiteral("[ADDRESS:]PORT"),
+         QStringLiteral("リモート操作盤を始めます。スマートフォンなどのブラウザで集中操作盤を操作できます"
+                        "（アドレスを省くと 127.0.0.1、このコンピュータからだけ）。"),
+         QStringLiteral("Start the remote console: a phone's browser drives the console (the address is "
+                        "127.0.0.1, this computer only, unless named).")},
     };
     return specs;
 }
@@ -165,6 +174,20 @@ CommandLine parseCommandLine(const QStringList& arguments, bool japanese) {
             return badValue(QStringLiteral("background"), value,
                             QStringLiteral("black, green, blue, magenta, transparent"));
         result.board.background = background;
+    }
+    if (parser.isSet(QStringLiteral("remote"))) {
+        const QString spec = parser.value(QStringLiteral("remote"));
+        QHostAddress address;
+        uint16_t port = 0;
+        if (!remote::parseEndpoint(spec, &address, &port))
+            return fail(
+                japanese ? QStringLiteral("--remote の値が読めません: %1（例: 8731、0.0.0.0:8731）").arg(spec)
+                         : QStringLiteral("cannot read the value of --remote: %1 (for example 8731 or "
+                                          "0.0.0.0:8731)")
+                               .arg(spec));
+        result.remote = true;
+        result.remoteAddress = address.toString();
+        result.remotePort = port;
     }
     if (parser.isSet(QStringLiteral("help"))) {
         result.action = CommandLine::Action::ShowHelp;

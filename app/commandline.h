@@ -36,6 +36,11 @@ struct CommandLine {
         std::optional<ProgramSettings::Background> background;
     };
     Board board;
+    // --remote [ADDRESS:]PORT: the remote console started for this run on that address (127.0.0.1
+    // unless named) and port, whatever the program's INI says.
+    bool remote = false;
+    QString remoteAddress;
+    quint16 remotePort = 0;
 };
 
 // `arguments` as main() receives them, the program's own path first. `japanese` chooses the language of

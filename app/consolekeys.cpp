@@ -1,6 +1,7 @@
 #include "app/consolekeys.h"
 
 #include "app/frmCtl.h"
+#include "app/routeentry.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -107,6 +108,55 @@ bool ConsoleKeys::trigger(ConsoleKey action) {
     default:
         return false;
     }
+}
+
+QWidget* ConsoleKeys::controlOf(ConsoleKey action) const {
+    const int a = int(action);
+    const bool keypad = keypadInFront();
+    if (a <= int(ConsoleKey::Digit9)) {
+        const int digit = a - int(ConsoleKey::Digit0);
+        if (keypad) return m_panel->CommandButton1(digit);
+        return m_listRoute ? m_panel->List2(m_listIndex) : m_panel->List3(m_listIndex);
+    }
+    if (action == ConsoleKey::Route || action == ConsoleKey::Section) {
+        if (!keypad) return m_panel->List2(0);
+        return m_panel->CommandButton1(action == ConsoleKey::Route ? 10 : 11);
+    }
+    switch (action) {
+    case ConsoleKey::Reset:
+        return m_panel->Command1(keypad ? 1 : 0);
+    case ConsoleKey::DataForward:
+        return m_panel->Command2(1);
+    case ConsoleKey::DataBack:
+        return m_panel->Command2(0);
+    case ConsoleKey::TapeNext:
+        return m_panel->cmdTapeNext();
+    case ConsoleKey::TapeBack:
+        return m_panel->cmdTapeBack();
+    case ConsoleKey::TapeStop:
+        return m_panel->cmdTapeStop();
+    case ConsoleKey::BacklightOff:
+    case ConsoleKey::BacklightOn1:
+    case ConsoleKey::BacklightOn2:
+        return m_panel->Option4(a - int(ConsoleKey::BacklightOff));
+    case ConsoleKey::LateNight:
+        return m_panel->Check2();
+    case ConsoleKey::DisplayClear:
+        return m_panel->Check1();
+    case ConsoleKey::Preview:
+        return m_panel->Check4();
+    default:
+        return nullptr;
+    }
+}
+
+bool ConsoleKeys::digitsToRoute() const {
+    return keypadInFront() ? m_panel->KeyTarget() == routeentry::kTargetRoute : m_listRoute;
+}
+
+bool ConsoleKeys::available(ConsoleKey action) const {
+    const QWidget* control = controlOf(action);
+    return control && control->isEnabled();
 }
 
 void ConsoleKeys::showKeysInToolTips() {

@@ -25,12 +25,18 @@ class ConsoleKeys : public QObject {
     // Does what the action's button does when it is clicked now; false when that button would take no
     // click (disabled, or behind the other entry frame).
     bool trigger(ConsoleKey action);
+    // Whether trigger(action) would do anything now, without doing it.
+    bool available(ConsoleKey action) const;
+    // Where the next digit goes: the route number (true) or the start section.
+    bool digitsToRoute() const;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     bool keypadInFront() const;
+    // The button a key clicks with the keypad in front, or the control whose state decides it.
+    QWidget* controlOf(ConsoleKey action) const;
     bool press(QAbstractButton* button);
     bool listDigit(int digit);
     void moveListCursor(bool route);

@@ -4,10 +4,15 @@
 #include "app/frmCtl.h"
 #include "app/paintreport.h"
 #include "board/Form1.h"
+#include "companion/messagebox.h"
+#include "companion/platform.h"
+#include "companion/programsettings.h"
+#include "remote/remoteendpoint.h"
 #include "sound/SpeechEngine.h"
 #include "sound/tapefile.h"
 
 #include <QApplication>
+#include <QHostAddress>
 #include <QLibraryInfo>
 #include <QSessionManager>
 #include <QTranslator>
@@ -59,6 +64,31 @@ int printReadings(int argc, char** argv, const CommandLine& command, bool japane
         print(stdout, QStringLiteral("%1\t%2\t%3\n").arg(i + 1).arg(texts[i], readings.value(i)));
     return 0;
 }
+// The remote console starts when the command line names it, or else when the program's INI has it on.
+void startRemoteIfAsked(Application& program, const CommandLine& command) {
+    QHostAddress address;
+    uint16_t port = 0;
+    if (command.remote) {
+        address = QHostAddress(command.remoteAddress);
+        port = command.remotePort;
+    } else {
+        const ProgramSettings::Remote settings = ProgramSettings::load(platform::programIniPath()).remote;
+        if (!settings.enabled) return;
+        if (!remote::parseEndpoint(QStringLiteral("%1:%2").arg(settings.address).arg(settings.port), &address,
+                                   &port) &&
+            !remote::parseEndpoint(QStringLiteral("[%1]:%2").arg(settings.address).arg(settings.port),
+                                   &address, &port)) {
+            MsgBox(
+                program.panel(),
+                {QStringLiteral(
+                     "リモート操作盤を始められません。\r\n%1 の Address「%2」は IP アドレスではありません。")
+                     .arg(platform::programIniPath(), settings.address),
+                 kAppTitle, MsgIcon::Exclamation, MsgButtons::Ok, MsgResult::Ok});
+            return;
+        }
+    }
+    program.startRemote(address, port);
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -102,5 +132,6 @@ int main(int argc, char** argv) {
     program.start();
     // Ended as start-up finished (a signal taken meanwhile): the event loop is not entered.
     if (program.hasEnded()) return 0;
+    startRemoteIfAsked(program, command);
     return QApplication::exec();
 }

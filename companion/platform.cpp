@@ -3,8 +3,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QList>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QTimer>
+#include <utility>
 
 namespace platform {
 
@@ -16,21 +19,59 @@ QString withSeparator(const QString& folder) {
 }
 
 namespace {
-// The event loop that called the handler would otherwise go on waiting with user input still excluded,
-// until some other event woke it; a zero timer wakes it for the input held meanwhile.
-void wakeForHeldInput() {
-    QTimer::singleShot(0, QCoreApplication::instance(), [] {});
+int g_held = 0;
+struct Waiting {
+    QPointer<QObject> context;
+    std::function<void()> run;
+};
+QList<Waiting> g_waiting;
+
+void runWaiting() {
+    if (g_held > 0) return;
+    const QList<Waiting> waiting = std::exchange(g_waiting, {});
+    for (const Waiting& w : waiting)
+        if (w.context) w.run();
 }
+
+// The event loop that called the handler would otherwise go on waiting with user input still excluded,
+// until some other event woke it; a zero timer wakes it for the input held meanwhile. It fires in the
+// next loop that runs: in a later pause of the same handler it leaves the waiting input waiting.
+void wakeForHeldInput() {
+    QTimer::singleShot(0, QCoreApplication::instance(), [] { runWaiting(); });
+}
+
+struct Hold {
+    Hold() { ++g_held; }
+    ~Hold() { --g_held; }
+};
 } // namespace
 
 void runWithoutInput(QEventLoop& loop) {
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    {
+        const Hold hold;
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
     wakeForHeldInput();
 }
 
 void processPaintEvents() {
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    {
+        const Hold hold;
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
     wakeForHeldInput();
+}
+
+bool inputHeld() {
+    return g_held > 0;
+}
+
+void whenInputTaken(QObject* context, std::function<void()> run) {
+    if (g_held == 0) {
+        run();
+        return;
+    }
+    g_waiting.append({context, std::move(run)});
 }
 
 QString exeBaseName() {

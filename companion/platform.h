@@ -5,6 +5,7 @@
 #include <QPoint>
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 namespace platform {
 
@@ -30,6 +31,13 @@ void runWithoutInput(QEventLoop& loop);
 // "Process pending events" inside a handler: what was drawn reaches the screen; clicks wait until the
 // handler is done, and are taken as soon as it returns.
 void processPaintEvents();
+
+// True while one of the two above runs: input from outside the window system (the remote console) must
+// wait for its end, as the window system's input does.
+bool inputHeld();
+// Runs `run` once input is taken again: at once when nothing holds it, else as soon as the handler that
+// paused has returned. Nothing runs when `context` is gone by then.
+void whenInputTaken(QObject* context, std::function<void()> run);
 
 // The executable's base name ("731"), the model number.
 QString exeBaseName();
