@@ -55,10 +55,12 @@ bool parsePrice(SV s, double* out) {
 }
 
 // Ids to numbers, for the lookups made once per row of a large file: open addressing over a hash of the
-// id's bytes, since the standard map compares every key of a small table one by one.
+// id's bytes, since the standard map compares every key of a small table one by one. A slot is eight
+// bytes (part of the hash and the entry's place), so that the table of a city's stops stays small.
 class IdIndex {
   public:
     void reserve(size_t n) {
+        m_entries.reserve(n);
         size_t size = 16;
         while (size < n * 2)
             size *= 2;
@@ -66,16 +68,16 @@ class IdIndex {
     }
     // False when the id is there already.
     bool insert(SV id, size_t value) {
-        if ((m_count + 1) * 2 > m_slots.size()) grow();
+        if ((m_entries.size() + 1) * 2 > m_slots.size()) grow();
         const size_t h = hash(id);
         for (size_t i = h & (m_slots.size() - 1);; i = (i + 1) & (m_slots.size() - 1)) {
             Slot& s = m_slots[i];
-            if (!s.used) {
-                s = {id, value, h, true};
-                ++m_count;
+            if (s.entry == 0) {
+                m_entries.push_back({id, value});
+                s = {uint32_t(h), uint32_t(m_entries.size())};
                 return true;
             }
-            if (s.hash == h && same(s.id, id)) return false;
+            if (s.hash == uint32_t(h) && same(m_entries[s.entry - 1].id, id)) return false;
         }
     }
     const size_t* find(SV id) const {
@@ -83,17 +85,20 @@ class IdIndex {
         const size_t h = hash(id);
         for (size_t i = h & (m_slots.size() - 1);; i = (i + 1) & (m_slots.size() - 1)) {
             const Slot& s = m_slots[i];
-            if (!s.used) return nullptr;
-            if (s.hash == h && same(s.id, id)) return &s.value;
+            if (s.entry == 0) return nullptr;
+            const Entry& e = m_entries[s.entry - 1];
+            if (s.hash == uint32_t(h) && same(e.id, id)) return &e.value;
         }
     }
 
   private:
     struct Slot {
+        uint32_t hash = 0;
+        uint32_t entry = 0; // 1-based; 0 for a free slot
+    };
+    struct Entry {
         SV id;
-        size_t value = 0;
-        size_t hash = 0;
-        bool used = false;
+        size_t value;
     };
     // Eight bytes a step: ids are short, and one is hashed for every row of the stop times.
     static size_t hash(SV s) {
@@ -110,14 +115,14 @@ class IdIndex {
         return size_t(h ^ (h >> 32));
     }
     void grow() {
-        std::vector<Slot> old = std::move(m_slots);
-        reserve(std::max<size_t>(8, old.size()));
-        m_count = 0;
-        for (const Slot& s : old)
-            if (s.used) insert(s.id, s.value);
+        std::vector<Entry> entries = std::move(m_entries);
+        m_entries.clear();
+        reserve(std::max<size_t>(8, entries.size() * 2));
+        for (const Entry& e : entries)
+            insert(e.id, e.value);
     }
     std::vector<Slot> m_slots;
-    size_t m_count = 0;
+    std::vector<Entry> m_entries;
 };
 
 // ---- stops ----------------------------------------------------------------------------------------
@@ -307,15 +312,19 @@ struct Fares {
         int line;
     };
     std::vector<Rule> kept;
-    std::unordered_map<std::string, std::vector<size_t>> byZones; // "origin\x1fdestination" -> kept rules
+    // (origin, destination) -> kept rules; looked up for every pair of stops, so without a string made
+    // per lookup.
+    using Zones = std::pair<SV, SV>;
+    struct ZonesHash {
+        size_t operator()(const Zones& z) const {
+            const std::hash<SV> h;
+            return h(z.first) * 31 + h(z.second);
+        }
+    };
+    std::unordered_map<Zones, std::vector<size_t>, ZonesHash> byZones;
     int containsRules = 0;
 
-    static std::string key(SV origin, SV destination) {
-        std::string k(origin);
-        k += '\x1f';
-        k += destination;
-        return k;
-    }
+    static Zones key(SV origin, SV destination) { return {origin, destination}; }
 
     bool load(const Feed& feed, SV route, const std::unordered_set<SV>& zones, Error* error) {
         enum { FareId, PriceCol, Category };

@@ -340,6 +340,66 @@ class TestGtfs : public QObject {
         }
     }
 
+    // Plain lines are read apart from quoted records: the same rows must come out, with the same line
+    // numbers, whichever way a file is read. Each text below is read as it is and with every value
+    // quoted (which leaves all of it to the record reader), keeping the rows of trips T1 and T3.
+    void plainAndQuotedReadTheSame_data() {
+        QTest::addColumn<QByteArray>("text");
+        const QByteArray longName = QByteArray("x").repeated(70);
+        QTest::newRow("runs of one key") << QByteArray("trip_id,stop_id,n\nT1,A,1\nT1,B,2\nT2,A,1\nT2,B,2\n"
+                                                       "T3,A,1\nT1,C,3\nT2,C,3\nT3,B,2");
+        QTest::newRow("CR LF, blank lines, blanks around keys")
+            << QByteArray("trip_id,stop_id,n\r\nT1,A,1\r\n\r\n  \r\n T1 ,B,2\r\nT2,A,1\r\nT3 ,A,1\r\n");
+        QTest::newRow("long lines and short ones") << QByteArray("trip_id,stop_id,n\nT1,") + longName +
+                                                          ",1\nT2," + longName + ",1\nT3,A\nT1\n\nT3,,,,\n";
+        QTest::newRow("key in the second column, a key that starts like another") << QByteArray(
+            "stop_id,trip_id,n\nA,T1,1\nB,T1,2\nZ\nA,T1,1\nA,T1x,1\nB,T1x,2\nC,T1,3\nA,T10,1\n");
+        QTest::newRow("key in a later column, keys longer than sixteen bytes")
+            << QByteArray("n,stop_id,trip_id\n1,A,T1\n2,A,T1-and-a-much-longer-id\n3,A,T3\n4,A,T1-and-a-much-"
+                          "longer-id\n5,B,T1\n");
+    }
+    void plainAndQuotedReadTheSame() {
+        QFETCH(QByteArray, text);
+        // The rows four times over, so that runs of lines are long enough to be passed over quickly.
+        const qsizetype body = text.indexOf('\n') + 1;
+        text += (text.endsWith('\n') ? QByteArray() : QByteArray("\n")) + text.mid(body).repeated(3);
+        // Every value that is not empty quoted, the blanks around it left outside the quotes.
+        QByteArray quoted;
+        QByteArray value;
+        const auto flush = [&] {
+            const QByteArray t = value.trimmed();
+            const qsizetype lead = value.indexOf(t);
+            quoted += t.isEmpty() ? value : value.left(lead) + '"' + t + '"' + value.mid(lead + t.size());
+            value.clear();
+        };
+        for (char c : text) {
+            if (c == ',' || c == '\n' || c == '\r') {
+                flush();
+                quoted += c;
+            } else {
+                value += c;
+            }
+        }
+        flush();
+        const auto rows = [](const QByteArray& bytes) {
+            gtfs::Table t;
+            gtfs::Error error;
+            const bool ok =
+                t.parse(bytes, "stop_times.txt", {{"trip_id", true}, {"stop_id", true}, {"n", false}}, &error,
+                        {0, [](std::string_view trip) { return trip == "T1" || trip == "T3"; }});
+            QStringList out{ok ? QString() : error.text()};
+            for (size_t r = 0; r < t.rows(); ++r)
+                out << QStringLiteral("%1: %2|%3|%4")
+                           .arg(t.line(r))
+                           .arg(gtfs::toQString(t.at(r, 0)), gtfs::toQString(t.at(r, 1)),
+                                gtfs::toQString(t.at(r, 2)));
+            return out;
+        };
+        const QStringList plain = rows(text);
+        QVERIFY(plain.size() > 2);
+        QCOMPARE(plain, rows(quoted));
+    }
+
     // A zip archive whose entry expands beyond the size it declares is refused, however it lies.
     void zipEntryLargerThanDeclared() {
         Files f = gtfsfixture::base();
