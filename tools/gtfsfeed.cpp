@@ -16,9 +16,37 @@
 
 namespace gtfs {
 
+namespace {
+int g_japanese = -1; // not yet known
+} // namespace
+
 bool japanese() {
-    static const bool ja = QLocale::system().language() == QLocale::Japanese;
-    return ja;
+    if (g_japanese < 0) g_japanese = QLocale::system().language() == QLocale::Japanese;
+    return g_japanese;
+}
+
+void setJapanese(bool japanese) {
+    g_japanese = japanese;
+}
+
+QString failureText(int code) {
+    switch (code) {
+    case rterr::kFileNotFound:
+        return say("no such file", "ファイルがありません");
+    case rterr::kPathNotFound:
+        return say("no such folder", "フォルダーがありません");
+    case rterr::kDiskFull:
+        return say("the disk is full", "ディスクがいっぱいです");
+    case rterr::kPermissionDenied:
+        return say("not allowed (read-only file, folder or file system)",
+                   "許可されていません（読み取り専用のファイル、フォルダー、またはファイルシステム）");
+    case rterr::kDeviceIo:
+        return say("input/output error", "入出力エラーです");
+    case rterr::kOutOfMemory:
+        return say("out of memory", "メモリが足りません");
+    default:
+        return say("not a regular file, or not to be opened", "通常のファイルではないか、開けません");
+    }
 }
 
 QString say(const char* english, const char* japaneseText) {
@@ -488,13 +516,29 @@ Feed::~Feed() = default;
 
 namespace {
 
+// libzip's own texts are English: what its failures mean is said here in the user's language.
 QString zipMessage(int code) {
-    if (code == ZIP_ER_NOZIP) return say("is not a zip archive", "zip ファイルではありません");
-    zip_error_t ze;
-    zip_error_init_with_code(&ze, code);
-    const QString m = QString::fromUtf8(zip_error_strerror(&ze));
-    zip_error_fini(&ze);
-    return say("cannot be read as a zip archive: %1", "zip ファイルとして読めません: %1").arg(m);
+    switch (code) {
+    case ZIP_ER_NOZIP:
+        return say("is not a zip archive", "zip ファイルではありません");
+    case ZIP_ER_INCONS:
+    case ZIP_ER_EOF:
+        return say("is a damaged zip archive", "壊れた zip ファイルです");
+    case ZIP_ER_CRC:
+        return say("fails its zip checksum (damaged)", "zip のチェックサムが合いません（壊れています）");
+    case ZIP_ER_COMPNOTSUPP:
+        return say("is compressed in a way that cannot be read", "読めない圧縮方式です");
+    case ZIP_ER_ENCRNOTSUPP:
+    case ZIP_ER_NOPASSWD:
+    case ZIP_ER_WRONGPASSWD:
+        return say("is encrypted", "暗号化されています");
+    case ZIP_ER_MEMORY:
+        return say("cannot be read: out of memory", "読めません: メモリが足りません");
+    default:
+        return say("cannot be read as a zip archive (libzip error %1)",
+                   "zip ファイルとして読めません（libzip のエラー %1）")
+            .arg(code);
+    }
 }
 
 QString tooLarge(qint64 size) {
@@ -510,18 +554,18 @@ bool Feed::open(const QString& path, Error* error) {
     const QFileInfo info(path);
     if (info.isDir()) {
         m_dir = info.absoluteFilePath();
-        m_files = QDir(m_dir).entryList(QDir::Files);
+        // System entries too (a pipe, a dangling link): such a file is there, and is refused when read.
+        m_files = QDir(m_dir).entryList(QDir::Files | QDir::System);
         return true;
     }
     if (!info.exists()) {
-        *error = makeError(path, 0, say("does not exist", "がありません"));
+        *error = makeError(path, 0, say("does not exist", "ありません"));
         return false;
     }
     // Only a regular file: a pipe named like a feed is refused rather than waited on.
     QFile file;
     if (const int failure = safefile::openForReading(path, file)) {
-        *error =
-            makeError(path, 0, say("cannot be read: %1", "読めません: %1").arg(rterr::description(failure)));
+        *error = makeError(path, 0, say("cannot be read: %1", "読めません: %1").arg(failureText(failure)));
         return false;
     }
     int code = 0;
@@ -588,13 +632,13 @@ bool Feed::read(const QString& name, QByteArray* bytes, Error* error) const {
     if (!m_zip) {
         const QString path = inFolder(m_dir, m_files, name);
         if (path.isEmpty()) {
-            *error = makeError(name, 0, say("is missing from the feed", "がフィードにありません"));
+            *error = makeError(name, 0, say("is missing from the feed", "フィードにありません"));
             return false;
         }
         QFile f;
         if (const int failure = safefile::openForReading(path, f)) {
-            *error = makeError(name, 0,
-                               say("cannot be read: %1", "読めません: %1").arg(rterr::description(failure)));
+            *error =
+                makeError(path, 0, say("cannot be read: %1", "読めません: %1").arg(failureText(failure)));
             return false;
         }
         if (f.size() > kMaxFileBytes) {
@@ -606,7 +650,8 @@ bool Feed::read(const QString& name, QByteArray* bytes, Error* error) const {
         const qint64 got = f.read(bytes->data(), f.size());
         if (got >= 0) bytes->resize(got);
         if (got < 0 || f.error() != QFileDevice::NoError) {
-            *error = makeError(name, 0, say("cannot be read: %1", "読めません: %1").arg(f.errorString()));
+            *error = makeError(
+                path, 0, say("cannot be read: %1", "読めません: %1").arg(failureText(rterr::kDeviceIo)));
             return false;
         }
         return true;
@@ -614,7 +659,7 @@ bool Feed::read(const QString& name, QByteArray* bytes, Error* error) const {
     zip_t* za = m_zip->archive;
     const zip_int64_t index = locate(za, name);
     if (index < 0) {
-        *error = makeError(name, 0, say("is missing from the feed", "がフィードにありません"));
+        *error = makeError(name, 0, say("is missing from the feed", "フィードにありません"));
         return false;
     }
     zip_stat_t st;
@@ -671,7 +716,7 @@ bool Feed::table(const QString& name, bool required, std::initializer_list<Table
                  Table* table, Error* error, const Table::Keep& keep) const {
     if (!has(name)) {
         if (required) {
-            *error = makeError(name, 0, say("is missing from the feed", "がフィードにありません"));
+            *error = makeError(name, 0, say("is missing from the feed", "フィードにありません"));
             return false;
         }
         table->setEmpty(name, wanted.size());

@@ -8,14 +8,18 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -743,6 +747,135 @@ Import importRoute(const Feed& feed, const ImportRequest& request, const QString
     return im;
 }
 
+// ---- writing the files ----------------------------------------------------------------------------
+
+namespace {
+
+RenameCall g_renameCall = nullptr;
+
+int renameFile(const QString& from, const QString& to) {
+    const QByteArray f = QFile::encodeName(from), t = QFile::encodeName(to);
+    return g_renameCall ? g_renameCall(f.constData(), t.constData()) : ::rename(f.constData(), t.constData());
+}
+
+// A name beside `target` that the safe writer takes for one of its temporaries of it, so that a leftover
+// of a stopped run is cleared like theirs; none of that name exists yet.
+QString temporaryBeside(const QString& target) {
+    static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    const QFileInfo info(target);
+    for (;;) {
+        QString suffix;
+        for (int i = 0; i < 6; ++i)
+            suffix += QChar(kChars[QRandomGenerator::global()->bounded(int(sizeof kChars - 1))]);
+        const QString name = info.fileName() + u'.' + suffix;
+        const QString path = info.dir().filePath(name);
+        if (safefile::isTemporaryName(info.fileName(), name) && !QFileInfo::exists(path) &&
+            !QFileInfo(path).isSymLink())
+            return path;
+    }
+}
+
+// Leftovers of runs stopped between writing and renaming: this user's regular files with the
+// temporaries' names, beside the target only.
+void removeStaleTemporaries(const QString& target) {
+    const QFileInfo info(target);
+    const QDir dir = info.dir();
+    for (const QFileInfo& f :
+         dir.entryInfoList({info.fileName() + QStringLiteral(".*")}, QDir::Files | QDir::Hidden)) {
+        if (!f.isSymLink() && f.ownerId() == ::geteuid() &&
+            safefile::isTemporaryName(info.fileName(), f.fileName()))
+            QFile::remove(f.filePath());
+    }
+}
+
+struct Placed {
+    QString target;    // the file to replace (a link's own target)
+    QString temporary; // the new content, whole on the disk
+    QString backup;    // a second name of the old file, empty when there was none or none could be made
+    bool existed = false;
+    bool renamed = false;
+};
+
+// Puts back what the renames so far replaced and clears every temporary and second name.
+void undo(std::vector<Placed>& placed) {
+    for (auto it = placed.rbegin(); it != placed.rend(); ++it) {
+        if (it->renamed) {
+            if (!it->backup.isEmpty()) {
+                if (::rename(QFile::encodeName(it->backup).constData(),
+                             QFile::encodeName(it->target).constData()) == 0)
+                    it->backup.clear();
+            } else if (!it->existed) {
+                QFile::remove(it->target);
+            }
+        }
+        if (!it->temporary.isEmpty() && !it->renamed) QFile::remove(it->temporary);
+        if (!it->backup.isEmpty()) QFile::remove(it->backup);
+    }
+}
+
+} // namespace
+
+void setRenameCallForTest(RenameCall call) {
+    g_renameCall = call;
+}
+
+int writeFileSet(const std::vector<OutputFile>& files, QString* failedPath) {
+    std::vector<Placed> placed;
+    placed.reserve(files.size());
+    const auto failAt = [&](int code, const QString& path) {
+        undo(placed);
+        *failedPath = path;
+        return code;
+    };
+    for (const OutputFile& file : files) {
+        Placed p;
+        const QFileInfo info(file.path);
+        // A link to a file is written through, as the safe writer does: its target is replaced.
+        p.target = info.isSymLink() ? info.canonicalFilePath() : info.absoluteFilePath();
+        if (p.target.isEmpty()) return failAt(rterr::kPathFileAccess, file.path);
+        const QFileInfo target(p.target);
+        p.existed = target.exists();
+        if (p.existed && !target.isFile()) return failAt(rterr::kPathFileAccess, file.path);
+        if (p.existed &&
+            !(target.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther)))
+            return failAt(rterr::kPermissionDenied, file.path);
+        removeStaleTemporaries(p.target);
+        p.temporary = temporaryBeside(p.target);
+        placed.push_back(p);
+        if (const int code = safefile::writeWhole(p.temporary, file.bytes)) {
+            placed.back().temporary.clear();
+            QFile::remove(p.temporary);
+            return failAt(code, file.path);
+        }
+        if (p.existed) QFile::setPermissions(p.temporary, target.permissions());
+    }
+    // Every new file is whole: now the renames, each old file kept under a second name until all are done.
+    for (Placed& p : placed) {
+        if (p.existed) {
+            const QString backup = temporaryBeside(p.target);
+            if (::link(QFile::encodeName(p.target).constData(), QFile::encodeName(backup).constData()) == 0)
+                p.backup = backup;
+        }
+        if (renameFile(p.temporary, p.target) != 0) return failAt(safefile::fromErrno(errno), p.target);
+        p.renamed = true;
+    }
+    for (Placed& p : placed)
+        if (!p.backup.isEmpty()) QFile::remove(p.backup);
+    // The renames reach the disk with their folder.
+    QStringList folders;
+    for (const Placed& p : placed)
+        if (!folders.contains(QFileInfo(p.target).absolutePath()))
+            folders.append(QFileInfo(p.target).absolutePath());
+    for (const QString& folder : folders) {
+        const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::fsync(fd);
+            ::close(fd);
+        }
+    }
+    return rterr::kNone;
+}
+
 // ---- the commands ---------------------------------------------------------------------------------
 
 namespace {
@@ -804,19 +937,16 @@ bool splitOptions(const QStringList& args, const QStringList& names, QHash<QStri
     return true;
 }
 
-bool writeAll(const QString& dir, const QList<QPair<QString, QByteArray>>& files, Error* error) {
+bool writeAll(const QString& dir, const std::vector<OutputFile>& files, Error* error) {
     if (!QDir().mkpath(dir)) {
         *error = fail(dir, 0, say("the folder cannot be made", "フォルダーを作れません"));
         return false;
     }
-    // Each file through a temporary beside it, renamed over the old one only when whole on the disk.
-    for (const auto& [name, bytes] : files) {
-        const QString path = QDir(dir).filePath(name);
-        if (const int code = safefile::writeWhole(path, bytes)) {
-            *error = fail(path, 0,
-                          say("cannot be written: %1", "書き込めません: %1").arg(rterr::description(code)));
-            return false;
-        }
+    QString failedPath;
+    if (const int code = writeFileSet(files, &failedPath)) {
+        *error =
+            fail(failedPath, 0, say("cannot be written: %1", "書き込めません: %1").arg(failureText(code)));
+        return false;
     }
     return true;
 }
@@ -886,7 +1016,7 @@ int runImportGtfs(const QStringList& args) {
     const QString file = routeFileName(number);
     const QString dir = opt.value("out");
     if (QFileInfo(dir).exists() && !QFileInfo(dir).isDir())
-        return failed(fail(dir, 0, say("is not a folder", "はフォルダーではありません")));
+        return failed(fail(dir, 0, say("is not a folder", "フォルダーではありません")));
 
     Feed feed;
     Error error;
@@ -898,8 +1028,14 @@ int runImportGtfs(const QStringList& args) {
     const QString hy3 = file + QStringLiteral(".hy3");
     const QString tape = file + QStringLiteral("tp.csv");
     const QString readings = file + QStringLiteral("tp-readings.txt");
-    // The fare data file last: a route is only ever set with its announcements beside it.
-    if (!writeAll(dir, {{readings, im.readingsFile}, {tape, im.tapeFile}, {hy3, im.fareFile}}, &error))
+    // The fare data file last: were a machine to stop between the renames, a route would only ever be
+    // set with its announcements beside it.
+    const QDir out(dir);
+    if (!writeAll(dir,
+                  {{out.filePath(readings), im.readingsFile},
+                   {out.filePath(tape), im.tapeFile},
+                   {out.filePath(hy3), im.fareFile}},
+                  &error))
         return failed(error);
     printOut(say("route %1, pattern %2 (direction %3, %4 → %5, bound for %6)\n"
                  "%7: %8 stops, %9 fares, %10 pairs without a fare\n",

@@ -1,6 +1,8 @@
 // The GTFS reader and the route import, called directly: the real feed's fares and announcements, and
 // the forms that other publishers' feeds take, from small feeds built here.
 
+#include "companion/runtimeerror.h"
+#include "companion/safefile.h"
 #include "gtfsfixture.h"
 #include "sound/tapefile.h"
 #include "tools/gtfsimport.h"
@@ -8,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
+#include <cerrno>
+#include <unistd.h>
 
 using gtfsfixture::Files;
 
@@ -41,6 +45,24 @@ QHash<QString, int> plainFares(const QString& dir) {
             fares[l.section(',', 2, 2) + '>' + l.section(',', 3, 3).trimmed()] =
                 price.value(l.section(',', 0, 0));
     return fares;
+}
+
+// Write and rename calls that fail from their `failAt`-th call on.
+int g_calls = 0;
+int g_failAt = 0;
+ssize_t failingWrite(int fd, const void* data, size_t size) {
+    if (++g_calls >= g_failAt) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return ::write(fd, data, size);
+}
+int failingRename(const char* from, const char* to) {
+    if (++g_calls >= g_failAt) {
+        errno = EIO;
+        return -1;
+    }
+    return ::rename(from, to);
 }
 
 gtfs::Import importFolder(const QString& dir, const gtfs::ImportRequest& request) {
@@ -398,6 +420,62 @@ class TestGtfs : public QObject {
         const QStringList plain = rows(text);
         QVERIFY(plain.size() > 2);
         QCOMPARE(plain, rows(quoted));
+    }
+
+    // A route's files replace the old ones together or not at all: a failure while writing the second
+    // file, or while renaming it into place, leaves every old file as it was, no new file and no
+    // temporary behind.
+    void fileSetLandsTogether() {
+        const QString dir = m_dir.filePath("set");
+        QVERIFY(QDir().mkpath(dir));
+        const QString fresh = dir + "/100tp-readings.txt", hy3 = dir + "/100.hy3", tape = dir + "/100tp.csv";
+        for (const QString& old : {hy3, tape}) {
+            QFile f(old);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("old " + old.toUtf8());
+        }
+        QVERIFY(QFile::setPermissions(hy3, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+        const std::vector<gtfs::OutputFile> files = {
+            {fresh, "new readings"}, {hy3, "new fares"}, {tape, "new tape"}};
+        const auto unchanged = [&] {
+            return QDir(dir).entryList(QDir::Files | QDir::Hidden) == QStringList{"100.hy3", "100tp.csv"} &&
+                   gtfsfixture::readAll(hy3) == "old " + hy3.toUtf8() &&
+                   gtfsfixture::readAll(tape) == "old " + tape.toUtf8();
+        };
+        QString failed;
+
+        g_calls = 0;
+        g_failAt = 2;
+        safefile::setWriteCallForTest(failingWrite);
+        QCOMPARE(gtfs::writeFileSet(files, &failed), rterr::kDiskFull);
+        safefile::setWriteCallForTest(nullptr);
+        QCOMPARE(failed, hy3);
+        QVERIFY(unchanged());
+
+        // The first rename (the readings, a new file) goes through, the second fails: the new file goes.
+        g_calls = 0;
+        g_failAt = 2;
+        gtfs::setRenameCallForTest(failingRename);
+        QCOMPARE(gtfs::writeFileSet(files, &failed), rterr::kDeviceIo);
+        gtfs::setRenameCallForTest(nullptr);
+        QCOMPARE(failed, hy3);
+        QVERIFY(unchanged());
+        // The third rename fails: the fare data file already replaced is put back.
+        g_calls = 0;
+        g_failAt = 3;
+        gtfs::setRenameCallForTest(failingRename);
+        QCOMPARE(gtfs::writeFileSet(files, &failed), rterr::kDeviceIo);
+        gtfs::setRenameCallForTest(nullptr);
+        QCOMPARE(failed, tape);
+        QVERIFY(unchanged());
+
+        QCOMPARE(gtfs::writeFileSet(files, &failed), 0);
+        QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{"100.hy3", "100tp-readings.txt", "100tp.csv"}));
+        QCOMPARE(gtfsfixture::readAll(hy3), QByteArray("new fares"));
+        QCOMPARE(gtfsfixture::readAll(tape), QByteArray("new tape"));
+        QCOMPARE(QFile::permissions(hy3), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                              QFile::ReadUser | QFile::WriteUser);
     }
 
     // A zip archive whose entry expands beyond the size it declares is refused, however it lies.

@@ -5,6 +5,7 @@
 #include "sound/tapefile.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -190,6 +191,34 @@ class TestGtfsTool : public QObject {
         const Run r = hy3tool(args);
         QCOMPARE(r.exit, 2);
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    }
+
+    // A feed file that cannot be read, and an output that cannot be written, are named with the reason, in
+    // one language: English, or Japanese under a Japanese locale, never the two mixed.
+    void filesThatCannotBeUsed() {
+        const QString feed = fresh("feed");
+        QVERIFY(gtfsfixture::writeFolder(feed, gtfsfixture::base()));
+        QFile::remove(feed + "/stops.txt");
+        QVERIFY(QProcess::execute("mkfifo", {feed + "/stops.txt"}) == 0);
+        const QStringList args{"import-gtfs", feed, "--route", "R1", "--number", "1", "--out", fresh("out")};
+        Run r = hy3tool(args);
+        QCOMPARE(r.exit, 2);
+        QVERIFY2(r.err.contains(feed + "/stops.txt: cannot be read: not a regular file"), qPrintable(r.err));
+        static const QRegularExpression japanese(QStringLiteral("[\\x{3040}-\\x{30FF}\\x{4E00}-\\x{9FFF}]"));
+        QVERIFY2(!r.err.contains(japanese), qPrintable(r.err));
+        r = hy3tool(args, "ja_JP.UTF-8");
+        QCOMPARE(r.exit, 2);
+        QVERIFY2(r.err.contains(feed + "/stops.txt: 読めません: 通常のファイルではない"), qPrintable(r.err));
+        QVERIFY2(!r.err.contains("cannot") && !r.err.contains("regular"), qPrintable(r.err));
+
+        // The output folder is a file: nothing is written, in the same way.
+        const QString notAFolder = fresh("file");
+        QFile(notAFolder).open(QIODevice::WriteOnly);
+        r = hy3tool(
+            {"import-gtfs", gtfsfixture::realFeed(), "--route", "1", "--number", "1", "--out", notAFolder},
+            "ja_JP.UTF-8");
+        QCOMPARE(r.exit, 2);
+        QVERIFY2(r.err.contains(notAFolder + ": フォルダーではありません"), qPrintable(r.err));
     }
 
     void japaneseMessages() {
