@@ -136,16 +136,35 @@ struct Stops {
     Table t;
     IdIndex byId;
 
-    bool load(const Feed& feed, Error* error) {
-        if (!feed.table(
-                QStringLiteral("stops.txt"), true,
-                {{"stop_id", true}, {"stop_name", true}, {"zone_id", false}, {"parent_station", false}}, &t,
-                error))
+    // The stops that `wanted` names, and the stations of those that are platforms: a city's feed has
+    // thousands of stops, and a route calls at a few dozen.
+    bool load(const Feed& feed, const IdIndex& wanted, Error* error) {
+        const QString file = QStringLiteral("stops.txt");
+        if (!feed.has(file)) {
+            *error = fail(file, 0, say("is missing from the feed", "フィードにありません"));
             return false;
-        byId.reserve(t.rows());
+        }
+        QByteArray bytes;
+        if (!feed.read(file, &bytes, error)) return false;
+        const auto parse = [&](const std::function<bool(SV)>& keep) {
+            if (!t.parse(
+                    bytes, file,
+                    {{"stop_id", true}, {"stop_name", true}, {"zone_id", false}, {"parent_station", false}},
+                    error, {Id, keep}))
+                return false;
+            byId = IdIndex();
+            byId.reserve(t.rows());
+            for (size_t r = 0; r < t.rows(); ++r)
+                byId.insert(t.at(r, Id), r);
+            return true;
+        };
+        if (!parse([&](SV id) { return wanted.find(id) != nullptr; })) return false;
+        std::unordered_set<std::string> stations;
         for (size_t r = 0; r < t.rows(); ++r)
-            byId.insert(t.at(r, Id), r);
-        return true;
+            if (!t.at(r, Parent).empty() && !find(t.at(r, Parent))) stations.emplace(t.at(r, Parent));
+        if (stations.empty()) return true;
+        return parse(
+            [&](SV id) { return wanted.find(id) != nullptr || stations.count(std::string(id)) > 0; });
     }
     const size_t* find(SV id) const { return byId.find(id); }
     // The stop whose name a passenger reads: a platform of a station is announced and shown by the
@@ -193,7 +212,7 @@ bool patternBefore(const PatternBuild& a, const PatternBuild& b) {
 }
 
 // The distinct stop sequences of the trips of `onlyRoute` (every route when empty).
-bool collectPatterns(const Feed& feed, const Stops& stops, SV onlyRoute, RouteTrips* rt, Error* error) {
+bool collectPatterns(const Feed& feed, Stops& stops, SV onlyRoute, RouteTrips* rt, Error* error) {
     if (!feed.table(
             QStringLiteral("trips.txt"), true,
             {{"route_id", true}, {"trip_id", true}, {"direction_id", false}, {"trip_headsign", false}},
@@ -217,6 +236,10 @@ bool collectPatterns(const Feed& feed, const Stops& stops, SV onlyRoute, RouteTr
     };
     std::vector<std::vector<Call>> calls(tripRow.size());
     const Table& st = rt->times;
+    IdIndex called;
+    for (size_t r = 0; r < st.rows(); ++r)
+        called.insert(st.at(r, StopId), 0);
+    if (!stops.load(feed, called, error)) return false;
     for (size_t r = 0; r < st.rows(); ++r) {
         const size_t* trip = tripOrdinal.find(st.at(r, TripId));
         if (!trip) continue;
@@ -569,7 +592,7 @@ RouteList listRoutes(const Feed& feed) {
     if (!feed.table(QStringLiteral("routes.txt"), true,
                     {{"route_id", true}, {"route_short_name", false}, {"route_long_name", false}}, &routes,
                     &list.error) ||
-        !stops.load(feed, &list.error) || !collectPatterns(feed, stops, SV(), &rt, &list.error))
+        !collectPatterns(feed, stops, SV(), &rt, &list.error))
         return list;
     for (size_t r = 0; r < routes.rows(); ++r) {
         Route route;
@@ -608,7 +631,7 @@ Import importRoute(const Feed& feed, const ImportRequest& request, const QString
 
     Stops stops;
     RouteTrips rt;
-    if (!stops.load(feed, &im.error) || !collectPatterns(feed, stops, route, &rt, &im.error)) return im;
+    if (!collectPatterns(feed, stops, route, &rt, &im.error)) return im;
     const auto found = rt.patterns.find(route);
     if (found == rt.patterns.end() || found->second.empty()) {
         im.error = fail(QStringLiteral("trips.txt"), 0,
