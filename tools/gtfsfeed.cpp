@@ -222,8 +222,13 @@ class LineEnds {
     LineEnds(const char* begin, const char* end) : m_end(end), m_base(begin) { load(); }
 
     // The '\n' that ends the line starting at `p` (or the end of the text); `plain` false when a quote or a
-    // lone CR comes before it. `p` never goes back.
+    // lone CR comes before it. `p` may lie before the chunks looked at last: a record the reader took
+    // can end at a lone CR well before the '\n' found.
     const char* find(const char* p, bool* plain) {
+        if (p < m_base) {
+            m_base = p;
+            load();
+        }
         while (p >= m_base + 64)
             next();
         uint64_t from = ~0ULL << (p - m_base);

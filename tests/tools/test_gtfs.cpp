@@ -374,6 +374,8 @@ class TestGtfs : public QObject {
             << QByteArray("trip_id,stop_id,n\r\nT1,A,1\r\n\r\n  \r\n T1 ,B,2\r\nT2,A,1\r\nT3 ,A,1\r\n");
         QTest::newRow("long lines and short ones") << QByteArray("trip_id,stop_id,n\nT1,") + longName +
                                                           ",1\nT2," + longName + ",1\nT3,A\nT1\n\nT3,,,,\n";
+        QTest::newRow("a lone CR ends a long line")
+            << QByteArray("trip_id,stop_id,n\nT1,") + longName + "\rT3,A,1\nT1,B,2\n";
         QTest::newRow("key in the second column, a key that starts like another") << QByteArray(
             "stop_id,trip_id,n\nA,T1,1\nB,T1,2\nZ\nA,T1,1\nA,T1x,1\nB,T1x,2\nC,T1,3\nA,T10,1\n");
         QTest::newRow("key in a later column, keys longer than sixteen bytes")
