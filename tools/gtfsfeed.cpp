@@ -528,7 +528,8 @@ QString zipMessage(int code) {
         return say("is not a zip archive", "zip ファイルではありません");
     case ZIP_ER_INCONS:
     case ZIP_ER_EOF:
-        return say("is a damaged zip archive", "壊れた zip ファイルです");
+    case ZIP_ER_ZLIB:
+        return say("is damaged (zip data)", "壊れています（zip のデータ）");
     case ZIP_ER_CRC:
         return say("fails its zip checksum (damaged)", "zip のチェックサムが合いません（壊れています）");
     case ZIP_ER_COMPNOTSUPP:

@@ -149,6 +149,23 @@ class TestGtfsTool : public QObject {
         QCOMPARE(r.exit, 2);
         QVERIFY2(r.err.contains(junk + ": is not a zip archive"), qPrintable(r.err));
 
+        // An archive whose entry is damaged: the entry is named, and what is wrong with it.
+        const QString damaged = fresh("damaged") + ".zip";
+        QVERIFY(gtfsfixture::writeZip(damaged, gtfsfixture::base()));
+        QByteArray zip = gtfsfixture::readAll(damaged);
+        const qsizetype name = zip.indexOf("stop_times.txt");
+        QVERIFY(name > 30);
+        zip.replace(name + 20, 24, QByteArray(24, '\xFF'));
+        QFile d(damaged);
+        QVERIFY(d.open(QIODevice::WriteOnly));
+        d.write(zip);
+        d.close();
+        r = hy3tool({"import-gtfs", damaged, "--route", "R1", "--number", "100", "--out", out});
+        QCOMPARE(r.exit, 2);
+        QVERIFY2(r.err.contains("stop_times.txt: is damaged") ||
+                     r.err.contains("stop_times.txt: fails its zip checksum"),
+                 qPrintable(r.err));
+
         // 200 MB and one byte, as a sparse file: refused before it is read.
         const QString feed = fresh("feed");
         QVERIFY(gtfsfixture::writeFolder(feed, gtfsfixture::base()));
