@@ -107,10 +107,13 @@ int main() {
     std::printf("feed: fare_rules.txt %lld bytes, stop_times.txt %lld bytes, %d routes\n",
                 qint64(files["fare_rules.txt"].size()), qint64(files["stop_times.txt"].size()), kRoutes);
 
+    // The files the import reads (agency.txt it has no need of).
+    const QStringList needed = {"routes.txt",     "stops.txt",           "trips.txt",
+                                "stop_times.txt", "fare_attributes.txt", "fare_rules.txt"};
     const auto raw = [&] {
         qint64 total = 0;
-        for (auto it = files.begin(); it != files.end(); ++it) {
-            QFile f(dir.filePath(it.key()));
+        for (const QString& name : needed) {
+            QFile f(dir.filePath(name));
             if (!f.open(QIODevice::ReadOnly)) std::abort();
             total += f.readAll().size();
         }

@@ -19,6 +19,24 @@ void asCsv(const QByteArray& bytes) {
     for (size_t r = 0; r < t.rows(); ++r)
         for (int c = 0; c < 3; ++c)
             if (gtfs::toQString(t.at(r, c)).size() > bytes.size()) std::abort();
+    // Keeping rows by a column's value gives exactly the rows of the whole table that have such a value,
+    // with the same values and line numbers, however the lines are passed over.
+    for (int key : {0, 1}) {
+        const auto keep = [](std::string_view v) { return !v.empty() && (v.front() & 1) == 0; };
+        gtfs::Table kept;
+        if (!kept.parse(bytes, QStringLiteral("stops.txt"),
+                        {{"stop_id", false}, {"stop_name", false}, {"zone_id", false}}, &error, {key, keep}))
+            std::abort();
+        size_t k = 0;
+        for (size_t r = 0; r < t.rows(); ++r) {
+            if (!keep(t.at(r, key))) continue;
+            if (k >= kept.rows() || kept.line(k) != t.line(r)) std::abort();
+            for (int c = 0; c < 3; ++c)
+                if (kept.at(k, c) != t.at(r, c)) std::abort();
+            ++k;
+        }
+        if (k != kept.rows()) std::abort();
+    }
 }
 
 void asZip(const QByteArray& bytes) {

@@ -16,9 +16,37 @@
 
 namespace gtfs {
 
+namespace {
+int g_japanese = -1; // not yet known
+} // namespace
+
 bool japanese() {
-    static const bool ja = QLocale::system().language() == QLocale::Japanese;
-    return ja;
+    if (g_japanese < 0) g_japanese = QLocale::system().language() == QLocale::Japanese;
+    return g_japanese;
+}
+
+void setJapanese(bool japanese) {
+    g_japanese = japanese;
+}
+
+QString failureText(int code) {
+    switch (code) {
+    case rterr::kFileNotFound:
+        return say("no such file", "ファイルがありません");
+    case rterr::kPathNotFound:
+        return say("no such folder", "フォルダーがありません");
+    case rterr::kDiskFull:
+        return say("the disk is full", "ディスクがいっぱいです");
+    case rterr::kPermissionDenied:
+        return say("not allowed (read-only file, folder or file system)",
+                   "許可されていません（読み取り専用のファイル、フォルダー、またはファイルシステム）");
+    case rterr::kDeviceIo:
+        return say("input/output error", "入出力エラーです");
+    case rterr::kOutOfMemory:
+        return say("out of memory", "メモリが足りません");
+    default:
+        return say("not a regular file, or not to be opened", "通常のファイルではないか、開けません");
+    }
 }
 
 QString say(const char* english, const char* japaneseText) {
@@ -54,38 +82,18 @@ struct Stops {
 };
 constexpr Stops kStops;
 
-// The end of the line that starts at `p` (its '\n', or `end`), with the bounds of field `keyField` on the
-// way: `from` just after the comma before it (left alone for field 0), `to` at the comma after it (left
-// alone when it is the last). Sixteen bytes at a time: the large files are read line by line, and most
-// of their lines are passed over.
-const char* scanLine(const char* p, const char* end, int keyField, const char** from, const char** to) {
-    int commas = 0;
-    const auto comma = [&](const char* c) {
-        ++commas;
-        if (commas == keyField)
-            *from = c + 1;
-        else if (commas == keyField + 1)
-            *to = c;
-    };
-#if defined(__SSE2__)
-    const __m128i newline = _mm_set1_epi8('\n');
-    const __m128i separator = _mm_set1_epi8(',');
-    for (; end - p >= 16; p += 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const unsigned nl = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, newline)));
-        unsigned cs = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, separator)));
-        if (nl) cs &= (nl & (0u - nl)) - 1; // the commas before the line's end
-        if (commas <= keyField)
-            for (; cs; cs &= cs - 1)
-                comma(p + __builtin_ctz(cs));
-        if (nl) return p + __builtin_ctz(nl);
-    }
-#endif
-    for (; p < end; ++p) {
-        if (*p == '\n') return p;
-        if (*p == ',' && commas <= keyField) comma(p);
-    }
-    return end;
+// Equality of two short values (ids), without a library call per line of a large file.
+inline bool same(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = a.size(); i-- > 0;)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
+std::string_view trimmedBoth(const char* from, const char* to) {
+    while (from < to && isBlank(*from))
+        ++from;
+    return trimmed(std::string_view(from, size_t(to - from)));
 }
 
 // Reads the records of RFC 4180 text one by one. Unquoted values lose the blanks around them; a quoted
@@ -93,39 +101,16 @@ const char* scanLine(const char* p, const char* end, int keyField, const char** 
 class CsvReader {
   public:
     CsvReader(const char* begin, const char* end, std::deque<std::string>* store)
-        : m_p(begin), m_end(end), m_store(store) {
-        // Without quotes and lone CRs, a record is a line, and a record not wanted is skipped whole.
-        m_lines = !std::memchr(begin, '"', size_t(end - begin));
-        for (const char* c = begin;
-             m_lines && (c = static_cast<const char*>(std::memchr(c, '\r', size_t(end - c)))); ++c)
-            m_lines = c + 1 < end && c[1] == '\n';
-    }
+        : m_p(begin), m_end(end), m_store(store) {}
 
     enum Result { Record, Skipped, End };
 
-    // Where a record is a line: passes over the next line when the value at `keyField` is one that
-    // `keep` refuses, looking at nothing else of it; false (and nothing read) when the line is wanted.
-    bool skipLine(int keyField, const std::function<bool(std::string_view)>& keep) {
-        const char* p = m_p;
-        const char* const end = m_end;
-        if (!m_lines || p >= end) return false;
-        const char* from = nullptr; // the key value, once its commas are found
-        const char* to = nullptr;
-        const char* nl = scanLine(p, end, keyField, &from, &to);
-        if (keyField == 0) from = p;
-        if (from && !to) to = nl;
-        std::string_view key;
-        if (from) {
-            while (from < to && isBlank(*from))
-                ++from;
-            while (to > from && (isBlank(to[-1]) || to[-1] == '\r'))
-                --to;
-            key = std::string_view(from, size_t(to - from));
-        }
-        if (keep(key)) return false;
-        m_p = nl < end ? nl + 1 : end;
+    const char* position() const { return m_p; }
+    int line() const { return m_line; }
+    // Past a line read elsewhere, `next` just after its end.
+    void skipLine(const char* next) {
+        m_p = next;
         ++m_line;
-        return true;
     }
 
     // The next record into `fields`; End at the end of the text or on an error (then `error` is set).
@@ -153,15 +138,8 @@ class CsvReader {
                 m_p = p;
                 fields->push_back(trimmed(std::string_view(from, size_t(p - from))));
             }
-            if (!skipping && keep && int(fields->size()) == keyField + 1 && !(*keep)(fields->back())) {
-                if (m_lines) {
-                    const char* nl = static_cast<const char*>(std::memchr(m_p, '\n', size_t(m_end - m_p)));
-                    m_p = nl ? nl + 1 : m_end;
-                    ++m_line;
-                    return Skipped;
-                }
+            if (!skipping && keep && int(fields->size()) == keyField + 1 && !(*keep)(fields->back()))
                 skipping = true;
-            }
             if (m_p >= m_end) break;
             if (*m_p == ',') {
                 ++m_p;
@@ -226,7 +204,6 @@ class CsvReader {
     const char* m_end;
     std::deque<std::string>* m_store;
     int m_line = 1;
-    bool m_lines = false;
 
   public:
     int m_errorLine = 0;
@@ -234,6 +211,221 @@ class CsvReader {
 
 bool blankRecord(const std::vector<std::string_view>& fields) {
     return fields.size() == 1 && fields[0].empty();
+}
+
+constexpr int kTracked = 32; // commas a line's fields are found by
+
+// The ends of the lines of a text, found 64 bytes at a time, with whether a line holds a quote or a lone
+// CR (then it is not a line of plain values).
+class LineEnds {
+  public:
+    LineEnds(const char* begin, const char* end) : m_end(end), m_base(begin) { load(); }
+
+    // The '\n' that ends the line starting at `p` (or the end of the text); `plain` false when a quote or a
+    // lone CR comes before it. `p` may lie before the chunks looked at last: a record the reader took
+    // can end at a lone CR well before the '\n' found.
+    const char* find(const char* p, bool* plain) {
+        if (p < m_base) {
+            m_base = p;
+            load();
+        }
+        while (p >= m_base + 64)
+            next();
+        uint64_t from = ~0ULL << (p - m_base);
+        bool odd = false;
+        for (;;) {
+            const uint64_t nl = m_nl & from;
+            if (nl) {
+                const int j = __builtin_ctzll(nl);
+                *plain = !odd && !(m_odd & from & ((1ULL << j) - 1));
+                return m_base + j;
+            }
+            odd = odd || (m_odd & from);
+            if (m_base + 64 >= m_end) {
+                *plain = !odd;
+                return m_end;
+            }
+            next();
+            from = ~0ULL;
+        }
+    }
+
+  private:
+    void next() {
+        m_base += 64;
+        load();
+    }
+    void load() {
+        m_nl = m_odd = 0;
+        uint64_t cr = 0;
+#if defined(__SSE2__)
+        if (m_end - m_base >= 64) {
+            const __m128i newline = _mm_set1_epi8('\n');
+            const __m128i quote = _mm_set1_epi8('"');
+            const __m128i ret = _mm_set1_epi8('\r');
+            for (int k = 0; k < 4; ++k) {
+                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_base + 16 * k));
+                m_nl |= uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(b, newline)))) << (16 * k);
+                m_odd |= uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(b, quote)))) << (16 * k);
+                cr |= uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(b, ret)))) << (16 * k);
+            }
+        } else
+#endif
+        {
+            const int n = int(std::min<ptrdiff_t>(64, m_end - m_base));
+            for (int i = 0; i < n; ++i) {
+                m_nl |= uint64_t(m_base[i] == '\n') << i;
+                m_odd |= uint64_t(m_base[i] == '"') << i;
+                cr |= uint64_t(m_base[i] == '\r') << i;
+            }
+        }
+        // A CR is odd unless a '\n' follows it; one at the chunk's last byte is looked at directly.
+        uint64_t lone = cr & ~(m_nl >> 1);
+        if ((lone >> 63) && m_base + 64 < m_end && m_base[64] == '\n') lone &= ~(1ULL << 63);
+        m_odd |= lone;
+    }
+
+    const char* m_end;
+    const char* m_base;
+    uint64_t m_nl = 0;
+    uint64_t m_odd = 0;
+};
+
+// The key of the last line decided, to tell at a glance whether the next line has it too: in a run of
+// lines of one trip or one route, field 0 or 1 of each is compared sixteen bytes at once.
+class KeyRun {
+  public:
+    void set(std::string_view key, int keyField) {
+        m_usable = false;
+#if defined(__SSE2__)
+        if (key.empty() || key.size() > 15 || keyField > 1) return;
+        char bytes[16] = {};
+        std::memcpy(bytes, key.data(), key.size());
+        bytes[key.size()] = ',';
+        m_key = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+        m_mask = (2u << key.size()) - 1;
+        m_first = keyField == 1;
+        m_usable = true;
+#else
+        (void)key, (void)keyField;
+#endif
+    }
+    // True when the line at `p`, ending at `nl`, certainly has the key followed by a comma; false says
+    // nothing.
+    bool holds(const char* p, const char* nl, const char* end) const {
+#if defined(__SSE2__)
+        if (!m_usable || end - p < 32) return false;
+        const char* k = p;
+        if (m_first) {
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const unsigned cs = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(b, _mm_set1_epi8(','))));
+            if (!cs) return false;
+            k = p + __builtin_ctz(cs) + 1;
+            if (k > nl) return false;
+        }
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(k));
+        return (unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(b, m_key))) & m_mask) == m_mask;
+#else
+        (void)p, (void)nl, (void)end;
+        return false;
+#endif
+    }
+
+  private:
+#if defined(__SSE2__)
+    __m128i m_key{};
+#endif
+    unsigned m_mask = 0;
+    bool m_first = false;
+    bool m_usable = false;
+};
+
+// The rows of the text from the reader's position on, the values of the wanted columns (`source`: their
+// fields in the file) appended to `values`. A line without quotes or a lone CR, as nearly every line of a
+// feed is, is read here, and no further than its key until the line is known to be wanted, with a run of
+// lines of the same key (the stop times of one trip) decided once: the large files are read for the few
+// rows of one route. Anything else is the reader's, record by record. False, with `problem` set, for text
+// the reader cannot take.
+bool readRows(CsvReader& reader, const char* end, const std::vector<int>& source, int keyField,
+              const std::function<bool(std::string_view)>* keep, std::vector<std::string_view>* values,
+              std::vector<int>* lines, QString* problem) {
+    int last = 0; // the last field a wanted column needs
+    for (int f : source)
+        last = std::max(last, f);
+    const int all = last + 1; // commas that end every wanted field
+    const bool lineByLine = all <= kTracked;
+    const char* at[kTracked];
+    std::vector<std::string_view> fields;
+    std::string_view lastKey;
+    bool lastKept = false;
+    bool decided = false;
+    LineEnds ends(reader.position(), end);
+    KeyRun run;
+    // The commas of the line from `from` on, until `count` are known: sixteen bytes at a time, where a
+    // library call per field would cost more than the field.
+    int commas = 0;
+    const auto findCommas = [&](const char* from, const char* lineEnd, int count) {
+        const char* q = from;
+#if defined(__SSE2__)
+        const __m128i separator = _mm_set1_epi8(',');
+        for (; commas < count && q < lineEnd && end - q >= 16; q += 16) {
+            unsigned cs = unsigned(_mm_movemask_epi8(
+                _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), separator)));
+            if (lineEnd - q < 16) cs &= (1u << (lineEnd - q)) - 1;
+            for (; cs && commas < count; cs &= cs - 1)
+                at[commas++] = q + __builtin_ctz(cs);
+        }
+#endif
+        for (; commas < count && q < lineEnd; ++q)
+            if (*q == ',') at[commas++] = q;
+    };
+    const auto field = [&](int f, const char* from, const char* lineEnd) {
+        if (f > commas) return std::string_view();
+        return trimmedBoth(f == 0 ? from : at[f - 1] + 1, f < commas ? at[f] : lineEnd);
+    };
+    for (;;) {
+        const char* const p = reader.position();
+        if (p >= end) return true;
+        bool plain = false;
+        const char* const nl = ends.find(p, &plain);
+        if (!plain || !lineByLine) {
+            // Quotes, a lone CR, very many fields: the reader's.
+            int line = 0;
+            const CsvReader::Result r = reader.next(&fields, &line, problem, keyField, keep);
+            if (r == CsvReader::End) return problem->isEmpty();
+            if (r == CsvReader::Skipped || blankRecord(fields)) continue;
+            lines->push_back(line);
+            for (int f : source)
+                values->push_back(f >= 0 && size_t(f) < fields.size() ? fields[size_t(f)]
+                                                                      : std::string_view());
+            continue;
+        }
+        const char* lineEnd = nl > p && nl[-1] == '\r' ? nl - 1 : nl;
+        const int line = reader.line();
+        reader.skipLine(nl < end ? nl + 1 : end);
+        commas = 0;
+        if (keep) {
+            if (decided && run.holds(p, nl, end)) {
+                if (!lastKept) continue;
+            } else {
+                findCommas(p, lineEnd, keyField + 1);
+                const std::string_view key = field(keyField, p, lineEnd);
+                if (!decided || !same(key, lastKey)) {
+                    lastKept = (*keep)(key);
+                    lastKey = key;
+                    run.set(key, keyField);
+                    decided = true;
+                }
+                if (!lastKept) continue;
+                commas = 0;
+            }
+        }
+        findCommas(p, lineEnd, all);
+        if (commas == 0 && trimmedBoth(p, lineEnd).empty()) continue; // a blank line
+        lines->push_back(line);
+        for (int f : source)
+            values->push_back(f >= 0 ? field(f, p, lineEnd) : std::string_view());
+    }
 }
 
 } // namespace
@@ -300,26 +492,7 @@ bool Table::parse(const QByteArray& bytes, const QString& file, std::initializer
     } else {
         keep = nullptr;
     }
-    if (!keep) {
-        // A whole table: room for a row per line at once, where growing would copy it again and again.
-        size_t lines = 1;
-        for (const char* c = begin; (c = static_cast<const char*>(std::memchr(c, '\n', size_t(end - c))));
-             ++c)
-            ++lines;
-        m_lines.reserve(lines);
-        m_values.reserve(lines * m_width);
-    }
-    for (;;) {
-        if (keep && reader.skipLine(keyField, *keep)) continue;
-        const CsvReader::Result got = reader.next(&fields, &line, &problem, keyField, keep);
-        if (got == CsvReader::End) break;
-        if (got == CsvReader::Skipped || blankRecord(fields)) continue;
-        m_lines.push_back(line);
-        for (size_t c = 0; c < m_width; ++c)
-            m_values.push_back(source[c] >= 0 && size_t(source[c]) < fields.size() ? fields[size_t(source[c])]
-                                                                                   : std::string_view());
-    }
-    if (!problem.isEmpty()) {
+    if (!readRows(reader, end, source, keyField, keep, &m_values, &m_lines, &problem)) {
         *error = makeError(file, reader.m_errorLine, problem);
         return false;
     }
@@ -348,13 +521,30 @@ Feed::~Feed() = default;
 
 namespace {
 
+// libzip's own texts are English: what its failures mean is said here in the user's language.
 QString zipMessage(int code) {
-    if (code == ZIP_ER_NOZIP) return say("is not a zip archive", "zip ファイルではありません");
-    zip_error_t ze;
-    zip_error_init_with_code(&ze, code);
-    const QString m = QString::fromUtf8(zip_error_strerror(&ze));
-    zip_error_fini(&ze);
-    return say("cannot be read as a zip archive: %1", "zip ファイルとして読めません: %1").arg(m);
+    switch (code) {
+    case ZIP_ER_NOZIP:
+        return say("is not a zip archive", "zip ファイルではありません");
+    case ZIP_ER_INCONS:
+    case ZIP_ER_EOF:
+    case ZIP_ER_ZLIB:
+        return say("is damaged (zip data)", "壊れています（zip のデータ）");
+    case ZIP_ER_CRC:
+        return say("fails its zip checksum (damaged)", "zip のチェックサムが合いません（壊れています）");
+    case ZIP_ER_COMPNOTSUPP:
+        return say("is compressed in a way that cannot be read", "読めない圧縮方式です");
+    case ZIP_ER_ENCRNOTSUPP:
+    case ZIP_ER_NOPASSWD:
+    case ZIP_ER_WRONGPASSWD:
+        return say("is encrypted", "暗号化されています");
+    case ZIP_ER_MEMORY:
+        return say("cannot be read: out of memory", "読めません: メモリが足りません");
+    default:
+        return say("cannot be read as a zip archive (libzip error %1)",
+                   "zip ファイルとして読めません（libzip のエラー %1）")
+            .arg(code);
+    }
 }
 
 QString tooLarge(qint64 size) {
@@ -370,18 +560,18 @@ bool Feed::open(const QString& path, Error* error) {
     const QFileInfo info(path);
     if (info.isDir()) {
         m_dir = info.absoluteFilePath();
-        m_files = QDir(m_dir).entryList(QDir::Files);
+        // System entries too (a pipe, a dangling link): such a file is there, and is refused when read.
+        m_files = QDir(m_dir).entryList(QDir::Files | QDir::System);
         return true;
     }
     if (!info.exists()) {
-        *error = makeError(path, 0, say("does not exist", "がありません"));
+        *error = makeError(path, 0, say("does not exist", "ありません"));
         return false;
     }
     // Only a regular file: a pipe named like a feed is refused rather than waited on.
     QFile file;
     if (const int failure = safefile::openForReading(path, file)) {
-        *error =
-            makeError(path, 0, say("cannot be read: %1", "読めません: %1").arg(rterr::description(failure)));
+        *error = makeError(path, 0, say("cannot be read: %1", "読めません: %1").arg(failureText(failure)));
         return false;
     }
     int code = 0;
@@ -448,13 +638,13 @@ bool Feed::read(const QString& name, QByteArray* bytes, Error* error) const {
     if (!m_zip) {
         const QString path = inFolder(m_dir, m_files, name);
         if (path.isEmpty()) {
-            *error = makeError(name, 0, say("is missing from the feed", "がフィードにありません"));
+            *error = makeError(name, 0, say("is missing from the feed", "フィードにありません"));
             return false;
         }
         QFile f;
         if (const int failure = safefile::openForReading(path, f)) {
-            *error = makeError(name, 0,
-                               say("cannot be read: %1", "読めません: %1").arg(rterr::description(failure)));
+            *error =
+                makeError(path, 0, say("cannot be read: %1", "読めません: %1").arg(failureText(failure)));
             return false;
         }
         if (f.size() > kMaxFileBytes) {
@@ -466,7 +656,8 @@ bool Feed::read(const QString& name, QByteArray* bytes, Error* error) const {
         const qint64 got = f.read(bytes->data(), f.size());
         if (got >= 0) bytes->resize(got);
         if (got < 0 || f.error() != QFileDevice::NoError) {
-            *error = makeError(name, 0, say("cannot be read: %1", "読めません: %1").arg(f.errorString()));
+            *error = makeError(
+                path, 0, say("cannot be read: %1", "読めません: %1").arg(failureText(rterr::kDeviceIo)));
             return false;
         }
         return true;
@@ -474,7 +665,7 @@ bool Feed::read(const QString& name, QByteArray* bytes, Error* error) const {
     zip_t* za = m_zip->archive;
     const zip_int64_t index = locate(za, name);
     if (index < 0) {
-        *error = makeError(name, 0, say("is missing from the feed", "がフィードにありません"));
+        *error = makeError(name, 0, say("is missing from the feed", "フィードにありません"));
         return false;
     }
     zip_stat_t st;
@@ -531,7 +722,7 @@ bool Feed::table(const QString& name, bool required, std::initializer_list<Table
                  Table* table, Error* error, const Table::Keep& keep) const {
     if (!has(name)) {
         if (required) {
-            *error = makeError(name, 0, say("is missing from the feed", "がフィードにありません"));
+            *error = makeError(name, 0, say("is missing from the feed", "フィードにありません"));
             return false;
         }
         table->setEmpty(name, wanted.size());

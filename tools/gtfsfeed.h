@@ -24,10 +24,16 @@ namespace gtfs {
 
 constexpr qint64 kMaxFileBytes = 200LL * 1024 * 1024;
 
-// True when messages are to be in Japanese (the system's language is Japanese).
+// True when messages are to be in Japanese: by default when the system's language is Japanese; hy3tool
+// sets it to whether its Japanese translation is in use, so that every message it gives is in one
+// language.
 bool japanese();
+void setJapanese(bool japanese);
 // The text in the user's language.
 QString say(const char* english, const char* japaneseText);
+// What a failed file operation means (a run-time error number of companion/runtimeerror.h), in the
+// user's language.
+QString failureText(int code);
 
 // What went wrong, with the file and the line (1-based; 0 when not tied to a line).
 struct Error {

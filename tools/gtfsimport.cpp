@@ -8,14 +8,18 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -55,10 +59,12 @@ bool parsePrice(SV s, double* out) {
 }
 
 // Ids to numbers, for the lookups made once per row of a large file: open addressing over a hash of the
-// id's bytes, since the standard map compares every key of a small table one by one.
+// id's bytes, since the standard map compares every key of a small table one by one. A slot is eight
+// bytes (part of the hash and the entry's place), so that the table of a city's stops stays small.
 class IdIndex {
   public:
     void reserve(size_t n) {
+        m_entries.reserve(n);
         size_t size = 16;
         while (size < n * 2)
             size *= 2;
@@ -66,16 +72,16 @@ class IdIndex {
     }
     // False when the id is there already.
     bool insert(SV id, size_t value) {
-        if ((m_count + 1) * 2 > m_slots.size()) grow();
+        if ((m_entries.size() + 1) * 2 > m_slots.size()) grow();
         const size_t h = hash(id);
         for (size_t i = h & (m_slots.size() - 1);; i = (i + 1) & (m_slots.size() - 1)) {
             Slot& s = m_slots[i];
-            if (!s.used) {
-                s = {id, value, h, true};
-                ++m_count;
+            if (s.entry == 0) {
+                m_entries.push_back({id, value});
+                s = {uint32_t(h), uint32_t(m_entries.size())};
                 return true;
             }
-            if (s.hash == h && same(s.id, id)) return false;
+            if (s.hash == uint32_t(h) && same(m_entries[s.entry - 1].id, id)) return false;
         }
     }
     const size_t* find(SV id) const {
@@ -83,17 +89,20 @@ class IdIndex {
         const size_t h = hash(id);
         for (size_t i = h & (m_slots.size() - 1);; i = (i + 1) & (m_slots.size() - 1)) {
             const Slot& s = m_slots[i];
-            if (!s.used) return nullptr;
-            if (s.hash == h && same(s.id, id)) return &s.value;
+            if (s.entry == 0) return nullptr;
+            const Entry& e = m_entries[s.entry - 1];
+            if (s.hash == uint32_t(h) && same(e.id, id)) return &e.value;
         }
     }
 
   private:
     struct Slot {
+        uint32_t hash = 0;
+        uint32_t entry = 0; // 1-based; 0 for a free slot
+    };
+    struct Entry {
         SV id;
-        size_t value = 0;
-        size_t hash = 0;
-        bool used = false;
+        size_t value;
     };
     // Eight bytes a step: ids are short, and one is hashed for every row of the stop times.
     static size_t hash(SV s) {
@@ -110,14 +119,14 @@ class IdIndex {
         return size_t(h ^ (h >> 32));
     }
     void grow() {
-        std::vector<Slot> old = std::move(m_slots);
-        reserve(std::max<size_t>(8, old.size()));
-        m_count = 0;
-        for (const Slot& s : old)
-            if (s.used) insert(s.id, s.value);
+        std::vector<Entry> entries = std::move(m_entries);
+        m_entries.clear();
+        reserve(std::max<size_t>(8, entries.size() * 2));
+        for (const Entry& e : entries)
+            insert(e.id, e.value);
     }
     std::vector<Slot> m_slots;
-    size_t m_count = 0;
+    std::vector<Entry> m_entries;
 };
 
 // ---- stops ----------------------------------------------------------------------------------------
@@ -127,16 +136,35 @@ struct Stops {
     Table t;
     IdIndex byId;
 
-    bool load(const Feed& feed, Error* error) {
-        if (!feed.table(
-                QStringLiteral("stops.txt"), true,
-                {{"stop_id", true}, {"stop_name", true}, {"zone_id", false}, {"parent_station", false}}, &t,
-                error))
+    // The stops that `wanted` names, and the stations of those that are platforms: a city's feed has
+    // thousands of stops, and a route calls at a few dozen.
+    bool load(const Feed& feed, const IdIndex& wanted, Error* error) {
+        const QString file = QStringLiteral("stops.txt");
+        if (!feed.has(file)) {
+            *error = fail(file, 0, say("is missing from the feed", "フィードにありません"));
             return false;
-        byId.reserve(t.rows());
+        }
+        QByteArray bytes;
+        if (!feed.read(file, &bytes, error)) return false;
+        const auto parse = [&](const std::function<bool(SV)>& keep) {
+            if (!t.parse(
+                    bytes, file,
+                    {{"stop_id", true}, {"stop_name", true}, {"zone_id", false}, {"parent_station", false}},
+                    error, {Id, keep}))
+                return false;
+            byId = IdIndex();
+            byId.reserve(t.rows());
+            for (size_t r = 0; r < t.rows(); ++r)
+                byId.insert(t.at(r, Id), r);
+            return true;
+        };
+        if (!parse([&](SV id) { return wanted.find(id) != nullptr; })) return false;
+        std::unordered_set<std::string> stations;
         for (size_t r = 0; r < t.rows(); ++r)
-            byId.insert(t.at(r, Id), r);
-        return true;
+            if (!t.at(r, Parent).empty() && !find(t.at(r, Parent))) stations.emplace(t.at(r, Parent));
+        if (stations.empty()) return true;
+        return parse(
+            [&](SV id) { return wanted.find(id) != nullptr || stations.count(std::string(id)) > 0; });
     }
     const size_t* find(SV id) const { return byId.find(id); }
     // The stop whose name a passenger reads: a platform of a station is announced and shown by the
@@ -184,7 +212,7 @@ bool patternBefore(const PatternBuild& a, const PatternBuild& b) {
 }
 
 // The distinct stop sequences of the trips of `onlyRoute` (every route when empty).
-bool collectPatterns(const Feed& feed, const Stops& stops, SV onlyRoute, RouteTrips* rt, Error* error) {
+bool collectPatterns(const Feed& feed, Stops& stops, SV onlyRoute, RouteTrips* rt, Error* error) {
     if (!feed.table(
             QStringLiteral("trips.txt"), true,
             {{"route_id", true}, {"trip_id", true}, {"direction_id", false}, {"trip_headsign", false}},
@@ -208,6 +236,10 @@ bool collectPatterns(const Feed& feed, const Stops& stops, SV onlyRoute, RouteTr
     };
     std::vector<std::vector<Call>> calls(tripRow.size());
     const Table& st = rt->times;
+    IdIndex called;
+    for (size_t r = 0; r < st.rows(); ++r)
+        called.insert(st.at(r, StopId), 0);
+    if (!stops.load(feed, called, error)) return false;
     for (size_t r = 0; r < st.rows(); ++r) {
         const size_t* trip = tripOrdinal.find(st.at(r, TripId));
         if (!trip) continue;
@@ -307,15 +339,19 @@ struct Fares {
         int line;
     };
     std::vector<Rule> kept;
-    std::unordered_map<std::string, std::vector<size_t>> byZones; // "origin\x1fdestination" -> kept rules
+    // (origin, destination) -> kept rules; looked up for every pair of stops, so without a string made
+    // per lookup.
+    using Zones = std::pair<SV, SV>;
+    struct ZonesHash {
+        size_t operator()(const Zones& z) const {
+            const std::hash<SV> h;
+            return h(z.first) * 31 + h(z.second);
+        }
+    };
+    std::unordered_map<Zones, std::vector<size_t>, ZonesHash> byZones;
     int containsRules = 0;
 
-    static std::string key(SV origin, SV destination) {
-        std::string k(origin);
-        k += '\x1f';
-        k += destination;
-        return k;
-    }
+    static Zones key(SV origin, SV destination) { return {origin, destination}; }
 
     bool load(const Feed& feed, SV route, const std::unordered_set<SV>& zones, Error* error) {
         enum { FareId, PriceCol, Category };
@@ -556,7 +592,7 @@ RouteList listRoutes(const Feed& feed) {
     if (!feed.table(QStringLiteral("routes.txt"), true,
                     {{"route_id", true}, {"route_short_name", false}, {"route_long_name", false}}, &routes,
                     &list.error) ||
-        !stops.load(feed, &list.error) || !collectPatterns(feed, stops, SV(), &rt, &list.error))
+        !collectPatterns(feed, stops, SV(), &rt, &list.error))
         return list;
     for (size_t r = 0; r < routes.rows(); ++r) {
         Route route;
@@ -595,7 +631,7 @@ Import importRoute(const Feed& feed, const ImportRequest& request, const QString
 
     Stops stops;
     RouteTrips rt;
-    if (!stops.load(feed, &im.error) || !collectPatterns(feed, stops, route, &rt, &im.error)) return im;
+    if (!collectPatterns(feed, stops, route, &rt, &im.error)) return im;
     const auto found = rt.patterns.find(route);
     if (found == rt.patterns.end() || found->second.empty()) {
         im.error = fail(QStringLiteral("trips.txt"), 0,
@@ -734,6 +770,135 @@ Import importRoute(const Feed& feed, const ImportRequest& request, const QString
     return im;
 }
 
+// ---- writing the files ----------------------------------------------------------------------------
+
+namespace {
+
+RenameCall g_renameCall = nullptr;
+
+int renameFile(const QString& from, const QString& to) {
+    const QByteArray f = QFile::encodeName(from), t = QFile::encodeName(to);
+    return g_renameCall ? g_renameCall(f.constData(), t.constData()) : ::rename(f.constData(), t.constData());
+}
+
+// A name beside `target` that the safe writer takes for one of its temporaries of it, so that a leftover
+// of a stopped run is cleared like theirs; none of that name exists yet.
+QString temporaryBeside(const QString& target) {
+    static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    const QFileInfo info(target);
+    for (;;) {
+        QString suffix;
+        for (int i = 0; i < 6; ++i)
+            suffix += QChar(kChars[QRandomGenerator::global()->bounded(int(sizeof kChars - 1))]);
+        const QString name = info.fileName() + u'.' + suffix;
+        const QString path = info.dir().filePath(name);
+        if (safefile::isTemporaryName(info.fileName(), name) && !QFileInfo::exists(path) &&
+            !QFileInfo(path).isSymLink())
+            return path;
+    }
+}
+
+// Leftovers of runs stopped between writing and renaming: this user's regular files with the
+// temporaries' names, beside the target only.
+void removeStaleTemporaries(const QString& target) {
+    const QFileInfo info(target);
+    const QDir dir = info.dir();
+    for (const QFileInfo& f :
+         dir.entryInfoList({info.fileName() + QStringLiteral(".*")}, QDir::Files | QDir::Hidden)) {
+        if (!f.isSymLink() && f.ownerId() == ::geteuid() &&
+            safefile::isTemporaryName(info.fileName(), f.fileName()))
+            QFile::remove(f.filePath());
+    }
+}
+
+struct Placed {
+    QString target;    // the file to replace (a link's own target)
+    QString temporary; // the new content, whole on the disk
+    QString backup;    // a second name of the old file, empty when there was none or none could be made
+    bool existed = false;
+    bool renamed = false;
+};
+
+// Puts back what the renames so far replaced and clears every temporary and second name.
+void undo(std::vector<Placed>& placed) {
+    for (auto it = placed.rbegin(); it != placed.rend(); ++it) {
+        if (it->renamed) {
+            if (!it->backup.isEmpty()) {
+                if (::rename(QFile::encodeName(it->backup).constData(),
+                             QFile::encodeName(it->target).constData()) == 0)
+                    it->backup.clear();
+            } else if (!it->existed) {
+                QFile::remove(it->target);
+            }
+        }
+        if (!it->temporary.isEmpty() && !it->renamed) QFile::remove(it->temporary);
+        if (!it->backup.isEmpty()) QFile::remove(it->backup);
+    }
+}
+
+} // namespace
+
+void setRenameCallForTest(RenameCall call) {
+    g_renameCall = call;
+}
+
+int writeFileSet(const std::vector<OutputFile>& files, QString* failedPath) {
+    std::vector<Placed> placed;
+    placed.reserve(files.size());
+    const auto failAt = [&](int code, const QString& path) {
+        undo(placed);
+        *failedPath = path;
+        return code;
+    };
+    for (const OutputFile& file : files) {
+        Placed p;
+        const QFileInfo info(file.path);
+        // A link to a file is written through, as the safe writer does: its target is replaced.
+        p.target = info.isSymLink() ? info.canonicalFilePath() : info.absoluteFilePath();
+        if (p.target.isEmpty()) return failAt(rterr::kPathFileAccess, file.path);
+        const QFileInfo target(p.target);
+        p.existed = target.exists();
+        if (p.existed && !target.isFile()) return failAt(rterr::kPathFileAccess, file.path);
+        if (p.existed &&
+            !(target.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther)))
+            return failAt(rterr::kPermissionDenied, file.path);
+        removeStaleTemporaries(p.target);
+        p.temporary = temporaryBeside(p.target);
+        placed.push_back(p);
+        if (const int code = safefile::writeWhole(p.temporary, file.bytes)) {
+            placed.back().temporary.clear();
+            QFile::remove(p.temporary);
+            return failAt(code, file.path);
+        }
+        if (p.existed) QFile::setPermissions(p.temporary, target.permissions());
+    }
+    // Every new file is whole: now the renames, each old file kept under a second name until all are done.
+    for (Placed& p : placed) {
+        if (p.existed) {
+            const QString backup = temporaryBeside(p.target);
+            if (::link(QFile::encodeName(p.target).constData(), QFile::encodeName(backup).constData()) == 0)
+                p.backup = backup;
+        }
+        if (renameFile(p.temporary, p.target) != 0) return failAt(safefile::fromErrno(errno), p.target);
+        p.renamed = true;
+    }
+    for (Placed& p : placed)
+        if (!p.backup.isEmpty()) QFile::remove(p.backup);
+    // The renames reach the disk with their folder.
+    QStringList folders;
+    for (const Placed& p : placed)
+        if (!folders.contains(QFileInfo(p.target).absolutePath()))
+            folders.append(QFileInfo(p.target).absolutePath());
+    for (const QString& folder : folders) {
+        const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::fsync(fd);
+            ::close(fd);
+        }
+    }
+    return rterr::kNone;
+}
+
 // ---- the commands ---------------------------------------------------------------------------------
 
 namespace {
@@ -795,19 +960,16 @@ bool splitOptions(const QStringList& args, const QStringList& names, QHash<QStri
     return true;
 }
 
-bool writeAll(const QString& dir, const QList<QPair<QString, QByteArray>>& files, Error* error) {
+bool writeAll(const QString& dir, const std::vector<OutputFile>& files, Error* error) {
     if (!QDir().mkpath(dir)) {
         *error = fail(dir, 0, say("the folder cannot be made", "フォルダーを作れません"));
         return false;
     }
-    // Each file through a temporary beside it, renamed over the old one only when whole on the disk.
-    for (const auto& [name, bytes] : files) {
-        const QString path = QDir(dir).filePath(name);
-        if (const int code = safefile::writeWhole(path, bytes)) {
-            *error = fail(path, 0,
-                          say("cannot be written: %1", "書き込めません: %1").arg(rterr::description(code)));
-            return false;
-        }
+    QString failedPath;
+    if (const int code = writeFileSet(files, &failedPath)) {
+        *error =
+            fail(failedPath, 0, say("cannot be written: %1", "書き込めません: %1").arg(failureText(code)));
+        return false;
     }
     return true;
 }
@@ -877,7 +1039,7 @@ int runImportGtfs(const QStringList& args) {
     const QString file = routeFileName(number);
     const QString dir = opt.value("out");
     if (QFileInfo(dir).exists() && !QFileInfo(dir).isDir())
-        return failed(fail(dir, 0, say("is not a folder", "はフォルダーではありません")));
+        return failed(fail(dir, 0, say("is not a folder", "フォルダーではありません")));
 
     Feed feed;
     Error error;
@@ -889,8 +1051,14 @@ int runImportGtfs(const QStringList& args) {
     const QString hy3 = file + QStringLiteral(".hy3");
     const QString tape = file + QStringLiteral("tp.csv");
     const QString readings = file + QStringLiteral("tp-readings.txt");
-    // The fare data file last: a route is only ever set with its announcements beside it.
-    if (!writeAll(dir, {{readings, im.readingsFile}, {tape, im.tapeFile}, {hy3, im.fareFile}}, &error))
+    // The fare data file last: were a machine to stop between the renames, a route would only ever be
+    // set with its announcements beside it.
+    const QDir out(dir);
+    if (!writeAll(dir,
+                  {{out.filePath(readings), im.readingsFile},
+                   {out.filePath(tape), im.tapeFile},
+                   {out.filePath(hy3), im.fareFile}},
+                  &error))
         return failed(error);
     printOut(say("route %1, pattern %2 (direction %3, %4 → %5, bound for %6)\n"
                  "%7: %8 stops, %9 fares, %10 pairs without a fare\n",

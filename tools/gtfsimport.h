@@ -68,6 +68,23 @@ constexpr int kMaxFare = 32767;
 // readings file's heading only.
 Import importRoute(const Feed& feed, const ImportRequest& request, const QString& routeNumber);
 
+// Writes a set of files that belong together (a route's fare data and announcements) so that they
+// replace the old ones all or not at all, as far as the file system allows: each goes to a temporary file
+// beside its target through the safe writer first, and only when every one is whole on the disk are they
+// renamed over the targets; a failure on the way removes the temporaries and puts back the old files
+// renamed over already. Returns 0, or the run-time error number of the failure with `failedPath` the
+// file it was on.
+struct OutputFile {
+    QString path;
+    QByteArray bytes;
+};
+int writeFileSet(const std::vector<OutputFile>& files, QString* failedPath);
+
+// Tests replace the rename that puts a written file in its place, to fail where they choose; nullptr
+// puts back the system's rename(2).
+using RenameCall = int (*)(const char* from, const char* to);
+void setRenameCallForTest(RenameCall call);
+
 // The commands as hy3tool runs them: arguments after the command name; the exit status.
 int runGtfsRoutes(const QStringList& args);
 int runImportGtfs(const QStringList& args);

@@ -189,12 +189,15 @@ int runCheck(const QStringList& args) {
 // The messages in the user's language: Japanese under a Japanese locale, else the English they are
 // written in. The translation sits beside the program in the build tree and under the data folder once
 // installed.
+// The GTFS commands follow the same choice, so that no message mixes the two languages.
 void loadTranslation(QTranslator* translator) {
+    gtfs::setJapanese(false);
     if (QLocale::system().language() != QLocale::Japanese) return;
     const QString bin = QCoreApplication::applicationDirPath();
     for (const QString& dir : {bin, bin + QStringLiteral("/" FB_TRANSLATIONS_FROM_BIN)}) {
         if (translator->load(QStringLiteral("hy3tool_ja"), dir)) {
             QCoreApplication::installTranslator(translator);
+            gtfs::setJapanese(true);
             return;
         }
     }

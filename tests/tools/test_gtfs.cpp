@@ -1,6 +1,8 @@
 // The GTFS reader and the route import, called directly: the real feed's fares and announcements, and
 // the forms that other publishers' feeds take, from small feeds built here.
 
+#include "companion/runtimeerror.h"
+#include "companion/safefile.h"
 #include "gtfsfixture.h"
 #include "sound/tapefile.h"
 #include "tools/gtfsimport.h"
@@ -8,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
+#include <cerrno>
+#include <unistd.h>
 
 using gtfsfixture::Files;
 
@@ -41,6 +45,24 @@ QHash<QString, int> plainFares(const QString& dir) {
             fares[l.section(',', 2, 2) + '>' + l.section(',', 3, 3).trimmed()] =
                 price.value(l.section(',', 0, 0));
     return fares;
+}
+
+// Write and rename calls that fail from their `failAt`-th call on.
+int g_calls = 0;
+int g_failAt = 0;
+ssize_t failingWrite(int fd, const void* data, size_t size) {
+    if (++g_calls >= g_failAt) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return ::write(fd, data, size);
+}
+int failingRename(const char* from, const char* to) {
+    if (++g_calls >= g_failAt) {
+        errno = EIO;
+        return -1;
+    }
+    return ::rename(from, to);
 }
 
 gtfs::Import importFolder(const QString& dir, const gtfs::ImportRequest& request) {
@@ -338,6 +360,124 @@ class TestGtfs : public QObject {
             QVERIFY2(im.error.message.contains(error), qPrintable(im.error.text()));
             QVERIFY(im.fareFile.isEmpty());
         }
+    }
+
+    // Plain lines are read apart from quoted records: the same rows must come out, with the same line
+    // numbers, whichever way a file is read. Each text below is read as it is and with every value
+    // quoted (which leaves all of it to the record reader), keeping the rows of trips T1 and T3.
+    void plainAndQuotedReadTheSame_data() {
+        QTest::addColumn<QByteArray>("text");
+        const QByteArray longName = QByteArray("x").repeated(70);
+        QTest::newRow("runs of one key") << QByteArray("trip_id,stop_id,n\nT1,A,1\nT1,B,2\nT2,A,1\nT2,B,2\n"
+                                                       "T3,A,1\nT1,C,3\nT2,C,3\nT3,B,2");
+        QTest::newRow("CR LF, blank lines, blanks around keys")
+            << QByteArray("trip_id,stop_id,n\r\nT1,A,1\r\n\r\n  \r\n T1 ,B,2\r\nT2,A,1\r\nT3 ,A,1\r\n");
+        QTest::newRow("long lines and short ones") << QByteArray("trip_id,stop_id,n\nT1,") + longName +
+                                                          ",1\nT2," + longName + ",1\nT3,A\nT1\n\nT3,,,,\n";
+        QTest::newRow("a lone CR ends a long line")
+            << QByteArray("trip_id,stop_id,n\nT1,") + longName + "\rT3,A,1\nT1,B,2\n";
+        QTest::newRow("key in the second column, a key that starts like another") << QByteArray(
+            "stop_id,trip_id,n\nA,T1,1\nB,T1,2\nZ\nA,T1,1\nA,T1x,1\nB,T1x,2\nC,T1,3\nA,T10,1\n");
+        QTest::newRow("key in a later column, keys longer than sixteen bytes")
+            << QByteArray("n,stop_id,trip_id\n1,A,T1\n2,A,T1-and-a-much-longer-id\n3,A,T3\n4,A,T1-and-a-much-"
+                          "longer-id\n5,B,T1\n");
+    }
+    void plainAndQuotedReadTheSame() {
+        QFETCH(QByteArray, text);
+        // The rows four times over, so that runs of lines are long enough to be passed over quickly.
+        const qsizetype body = text.indexOf('\n') + 1;
+        text += (text.endsWith('\n') ? QByteArray() : QByteArray("\n")) + text.mid(body).repeated(3);
+        // Every value that is not empty quoted, the blanks around it left outside the quotes.
+        QByteArray quoted;
+        QByteArray value;
+        const auto flush = [&] {
+            const QByteArray t = value.trimmed();
+            const qsizetype lead = value.indexOf(t);
+            quoted += t.isEmpty() ? value : value.left(lead) + '"' + t + '"' + value.mid(lead + t.size());
+            value.clear();
+        };
+        for (char c : text) {
+            if (c == ',' || c == '\n' || c == '\r') {
+                flush();
+                quoted += c;
+            } else {
+                value += c;
+            }
+        }
+        flush();
+        const auto rows = [](const QByteArray& bytes) {
+            gtfs::Table t;
+            gtfs::Error error;
+            const bool ok =
+                t.parse(bytes, "stop_times.txt", {{"trip_id", true}, {"stop_id", true}, {"n", false}}, &error,
+                        {0, [](std::string_view trip) { return trip == "T1" || trip == "T3"; }});
+            QStringList out{ok ? QString() : error.text()};
+            for (size_t r = 0; r < t.rows(); ++r)
+                out << QStringLiteral("%1: %2|%3|%4")
+                           .arg(t.line(r))
+                           .arg(gtfs::toQString(t.at(r, 0)), gtfs::toQString(t.at(r, 1)),
+                                gtfs::toQString(t.at(r, 2)));
+            return out;
+        };
+        const QStringList plain = rows(text);
+        QVERIFY(plain.size() > 2);
+        QCOMPARE(plain, rows(quoted));
+    }
+
+    // A route's files replace the old ones together or not at all: a failure while writing the second
+    // file, or while renaming it into place, leaves every old file as it was, no new file and no
+    // temporary behind.
+    void fileSetLandsTogether() {
+        const QString dir = m_dir.filePath("set");
+        QVERIFY(QDir().mkpath(dir));
+        const QString fresh = dir + "/100tp-readings.txt", hy3 = dir + "/100.hy3", tape = dir + "/100tp.csv";
+        for (const QString& old : {hy3, tape}) {
+            QFile f(old);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("old " + old.toUtf8());
+        }
+        QVERIFY(QFile::setPermissions(hy3, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+        const std::vector<gtfs::OutputFile> files = {
+            {fresh, "new readings"}, {hy3, "new fares"}, {tape, "new tape"}};
+        const auto unchanged = [&] {
+            return QDir(dir).entryList(QDir::Files | QDir::Hidden) == QStringList{"100.hy3", "100tp.csv"} &&
+                   gtfsfixture::readAll(hy3) == "old " + hy3.toUtf8() &&
+                   gtfsfixture::readAll(tape) == "old " + tape.toUtf8();
+        };
+        QString failed;
+
+        g_calls = 0;
+        g_failAt = 2;
+        safefile::setWriteCallForTest(failingWrite);
+        QCOMPARE(gtfs::writeFileSet(files, &failed), rterr::kDiskFull);
+        safefile::setWriteCallForTest(nullptr);
+        QCOMPARE(failed, hy3);
+        QVERIFY(unchanged());
+
+        // The first rename (the readings, a new file) goes through, the second fails: the new file goes.
+        g_calls = 0;
+        g_failAt = 2;
+        gtfs::setRenameCallForTest(failingRename);
+        QCOMPARE(gtfs::writeFileSet(files, &failed), rterr::kDeviceIo);
+        gtfs::setRenameCallForTest(nullptr);
+        QCOMPARE(failed, hy3);
+        QVERIFY(unchanged());
+        // The third rename fails: the fare data file already replaced is put back.
+        g_calls = 0;
+        g_failAt = 3;
+        gtfs::setRenameCallForTest(failingRename);
+        QCOMPARE(gtfs::writeFileSet(files, &failed), rterr::kDeviceIo);
+        gtfs::setRenameCallForTest(nullptr);
+        QCOMPARE(failed, tape);
+        QVERIFY(unchanged());
+
+        QCOMPARE(gtfs::writeFileSet(files, &failed), 0);
+        QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{"100.hy3", "100tp-readings.txt", "100tp.csv"}));
+        QCOMPARE(gtfsfixture::readAll(hy3), QByteArray("new fares"));
+        QCOMPARE(gtfsfixture::readAll(tape), QByteArray("new tape"));
+        QCOMPARE(QFile::permissions(hy3), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                              QFile::ReadUser | QFile::WriteUser);
     }
 
     // A zip archive whose entry expands beyond the size it declares is refused, however it lies.

@@ -5,6 +5,7 @@
 #include "sound/tapefile.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -148,6 +149,23 @@ class TestGtfsTool : public QObject {
         QCOMPARE(r.exit, 2);
         QVERIFY2(r.err.contains(junk + ": is not a zip archive"), qPrintable(r.err));
 
+        // An archive whose entry is damaged: the entry is named, and what is wrong with it.
+        const QString damaged = fresh("damaged") + ".zip";
+        QVERIFY(gtfsfixture::writeZip(damaged, gtfsfixture::base()));
+        QByteArray zip = gtfsfixture::readAll(damaged);
+        const qsizetype name = zip.indexOf("stop_times.txt");
+        QVERIFY(name > 30);
+        zip.replace(name + 20, 24, QByteArray(24, '\xFF'));
+        QFile d(damaged);
+        QVERIFY(d.open(QIODevice::WriteOnly));
+        d.write(zip);
+        d.close();
+        r = hy3tool({"import-gtfs", damaged, "--route", "R1", "--number", "100", "--out", out});
+        QCOMPARE(r.exit, 2);
+        QVERIFY2(r.err.contains("stop_times.txt: is damaged") ||
+                     r.err.contains("stop_times.txt: fails its zip checksum"),
+                 qPrintable(r.err));
+
         // 200 MB and one byte, as a sparse file: refused before it is read.
         const QString feed = fresh("feed");
         QVERIFY(gtfsfixture::writeFolder(feed, gtfsfixture::base()));
@@ -190,6 +208,34 @@ class TestGtfsTool : public QObject {
         const Run r = hy3tool(args);
         QCOMPARE(r.exit, 2);
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    }
+
+    // A feed file that cannot be read, and an output that cannot be written, are named with the reason, in
+    // one language: English, or Japanese under a Japanese locale, never the two mixed.
+    void filesThatCannotBeUsed() {
+        const QString feed = fresh("feed");
+        QVERIFY(gtfsfixture::writeFolder(feed, gtfsfixture::base()));
+        QFile::remove(feed + "/stops.txt");
+        QVERIFY(QProcess::execute("mkfifo", {feed + "/stops.txt"}) == 0);
+        const QStringList args{"import-gtfs", feed, "--route", "R1", "--number", "1", "--out", fresh("out")};
+        Run r = hy3tool(args);
+        QCOMPARE(r.exit, 2);
+        QVERIFY2(r.err.contains(feed + "/stops.txt: cannot be read: not a regular file"), qPrintable(r.err));
+        static const QRegularExpression japanese(QStringLiteral("[\\x{3040}-\\x{30FF}\\x{4E00}-\\x{9FFF}]"));
+        QVERIFY2(!r.err.contains(japanese), qPrintable(r.err));
+        r = hy3tool(args, "ja_JP.UTF-8");
+        QCOMPARE(r.exit, 2);
+        QVERIFY2(r.err.contains(feed + "/stops.txt: 読めません: 通常のファイルではない"), qPrintable(r.err));
+        QVERIFY2(!r.err.contains("cannot") && !r.err.contains("regular"), qPrintable(r.err));
+
+        // The output folder is a file: nothing is written, in the same way.
+        const QString notAFolder = fresh("file");
+        QFile(notAFolder).open(QIODevice::WriteOnly);
+        r = hy3tool(
+            {"import-gtfs", gtfsfixture::realFeed(), "--route", "1", "--number", "1", "--out", notAFolder},
+            "ja_JP.UTF-8");
+        QCOMPARE(r.exit, 2);
+        QVERIFY2(r.err.contains(notAFolder + ": フォルダーではありません"), qPrintable(r.err));
     }
 
     void japaneseMessages() {
