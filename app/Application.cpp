@@ -5,6 +5,8 @@
 #include "app/panelwidgets.h"
 #include "board/Form1.h"
 #include "board/SeirikenNumSet.h"
+#include "board/boardpresenter.h"
+#include "board/compositing.h"
 #include "companion/messagebox.h"
 #include "companion/platform.h"
 #include "options/frmOption.h"
@@ -50,6 +52,25 @@ Application::Application(Outputs outputs, QObject* parent)
     // Keys reach the console's buttons from either window, ahead of whatever control has the focus.
     m_keys = std::make_unique<ConsoleKeys>(m_panel.get(), m_board.get());
     qApp->installEventFilter(m_keys.get());
+
+    m_presenter = std::make_unique<BoardPresenter>(*m_board, platform::programIniPath(), desktopComposites());
+    // A saved picture is named after the route and the stop on the board.
+    m_presenter->setSubjectSource([this] {
+        BoardPresenter::Subject subject;
+        if (m_fares.StopCount <= 0) return subject;
+        subject.route = m_panel->RouteNo();
+        subject.stop = m_fares.row(m_fares.CurrentStop).Chimei;
+        return subject;
+    });
+}
+
+void Application::setBoardPresentation(const CommandLine::Board& options) {
+    ProgramSettings::Board board = m_presenter->current();
+    if (options.scale) board.scale = *options.scale;
+    if (options.screen) board.screen = *options.screen;
+    if (options.fullScreen) board.fullScreen = true;
+    if (options.background) board.background = *options.background;
+    m_presenter->setForThisRun(board);
 }
 
 void Application::loadKeys() {
@@ -111,6 +132,7 @@ void Application::wireSound(Outputs outputs) {
 }
 
 Application::~Application() {
+    m_presenter.reset();
     m_keys.reset();
     // The tape and the sound refer to the panel and the options, the panel to the board and the
     // options, the options to the board.
@@ -138,6 +160,7 @@ void Application::start() {
     m_board->applyRegion();
     m_board->update();
     m_ini->LoadIni();
+    m_presenter->applyFullScreen();
     m_board->show();
     loadKeys();
     m_starting = false;

@@ -2,6 +2,7 @@
 // The application: it builds the fare board, the options dialog and the control panel, wires them
 // together, and runs start-up and shut-down in their order. It owns the fare table and every window.
 
+#include "app/commandline.h"
 #include "app/faretable.h"
 #include "sound/snd_output.h"
 
@@ -9,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+class BoardPresenter;
 class ConsoleKeys;
 class Form1;
 class SpeechEngine;
@@ -50,6 +52,11 @@ class Application : public QObject {
     void setKeyMapFile(const QString& path) { m_keyMapFile = path; }
     ConsoleKeys* keys() const { return m_keys.get(); }
 
+    // How the board is presented in this run (the command line's choices), over what the program's
+    // settings keep. Applied at once; full screen when the board is first shown.
+    void setBoardPresentation(const CommandLine::Board& board);
+    BoardPresenter* presenter() const { return m_presenter.get(); }
+
     // How the event loop is left (QCoreApplication::exit by default).
     void setExitHandler(std::function<void()> exit) { m_exit = std::move(exit); }
 
@@ -74,6 +81,7 @@ class Application : public QObject {
     std::unique_ptr<mdlSndAPI> m_sound;
     std::unique_ptr<mdlM_Tape> m_tape;
     std::unique_ptr<ConsoleKeys> m_keys;
+    std::unique_ptr<BoardPresenter> m_presenter;
     QString m_keyMapFile;
     std::function<void()> m_exit;
     bool m_ended = false;

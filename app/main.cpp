@@ -89,6 +89,7 @@ int main(int argc, char** argv) {
         QApplication::installTranslator(&toolkit);
     Application program;
     program.setKeyMapFile(command.keyMapFile);
+    program.setBoardPresentation(command.board);
     // Logout, shutdown, a terminal's Ctrl+C and the end of the desktop session find nobody to answer the
     // quit question: the shut-down runs as after "Yes", settings saved, and the program exits 0.
     endsignals::install(&program, [&program] { program.endWithoutQuestion(); });
