@@ -11,6 +11,7 @@
 #include <memory>
 
 class BoardPresenter;
+class StripWindow;
 class ConsoleKeys;
 class Form1;
 class SpeechEngine;
@@ -56,6 +57,8 @@ class Application : public QObject {
     // settings keep. Applied at once; full screen when the board is first shown.
     void setBoardPresentation(const CommandLine::Board& board);
     BoardPresenter* presenter() const { return m_presenter.get(); }
+    // The separate stop-name strip window, once it has been asked for (nullptr before).
+    StripWindow* stripWindow() const { return m_stripWindow.get(); }
 
     // How the event loop is left (QCoreApplication::exit by default).
     void setExitHandler(std::function<void()> exit) { m_exit = std::move(exit); }
@@ -72,6 +75,8 @@ class Application : public QObject {
     void placeWindows();
     void wireSound(Outputs outputs);
     void loadKeys();
+    void showStripWindow(bool shown);
+    void keepStripPlace();
 
     DataIo m_fares;
     std::unique_ptr<Form1> m_board;
@@ -82,6 +87,7 @@ class Application : public QObject {
     std::unique_ptr<mdlM_Tape> m_tape;
     std::unique_ptr<ConsoleKeys> m_keys;
     std::unique_ptr<BoardPresenter> m_presenter;
+    std::unique_ptr<StripWindow> m_stripWindow;
     QString m_keyMapFile;
     std::function<void()> m_exit;
     bool m_ended = false;
