@@ -153,12 +153,21 @@ void StripWindow::paintEvent(QPaintEvent*) {
     p.fillRect(whole, palette().window());
     if (!m_strip) return;
 
+    // The window is a whole number of logical pixels; on a screen of fractional scale a device pixel may
+    // be left over past the strip's last edge. What reaches that edge reaches the window's.
+    const QSize stripSize = m_strip->size();
+    const auto toDevice = [&](const QRect& r) {
+        QRect out = deviceRect(r, d);
+        if (r.x() + r.width() >= stripSize.width()) out.setRight(std::max(out.right(), whole.right()));
+        if (r.y() + r.height() >= stripSize.height()) out.setBottom(std::max(out.bottom(), whole.bottom()));
+        return out;
+    };
     const QRect viewport = m_strip->viewportGeometry();
     const QRect client = m_strip->clientGeometry();
-    p.fillRect(deviceRect(viewport, d), platform::fromColorRef(m_strip->BackColor()));
+    p.fillRect(toDevice(viewport), platform::fromColorRef(m_strip->BackColor()));
     if (m_strip->Appearance() != 0) drawSunkenBorder(p, viewport, m_strip->viewportPalette(), d);
 
-    const QRect clip = deviceRect(client, d) & whole;
+    const QRect clip = toDevice(client) & whole;
     p.setClipRect(clip);
     m_paintedTop = canvasTopAt(d);
     const QPoint origin(edge(client.x(), d), edge(client.y(), d) + m_paintedTop);
