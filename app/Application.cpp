@@ -2,7 +2,6 @@
 
 #include "app/consolekeys.h"
 #include "app/frmCtl.h"
-#include "app/panelwidgets.h"
 #include "board/Form1.h"
 #include "board/SeirikenNumSet.h"
 #include "board/boardpresenter.h"
@@ -26,6 +25,20 @@
 #include <QTimer>
 #include <QWindow>
 
+namespace {
+// The options the tape plays by, as the options dialog answers them.
+class OptionsForTape final : public TapeOptions {
+  public:
+    explicit OptionsForTape(const frmOption& options) : m_options(options) {}
+    QString selectSound(int index) const override { return m_options.soundFile(SoundSlot(index)); }
+    bool alwaysSound() const override { return m_options.alwaysChime(); }
+    bool synchronousSound() const override { return m_options.chimeSynchronous(); }
+
+  private:
+    const frmOption& m_options;
+};
+} // namespace
+
 Application::Application(QObject* parent) : Application(Outputs{}, parent) {}
 
 Application::Application(Outputs outputs, QObject* parent)
@@ -38,17 +51,13 @@ Application::Application(Outputs outputs, QObject* parent)
     m_panel->setBoard(m_board.get());
     m_panel->setOptions(m_options.get());
     m_panel->setFareData(&m_fares);
-    m_panel->setQuitHandler([this] { quit(); });
+    connect(m_panel.get(), &frmCtl::quitConfirmed, this, &Application::quit);
     m_board->setControlPanel(m_panel.get());
-    m_options->setPreviewTarget(m_panel->picSeirikenPrev(), m_panel->Combo1());
+    m_panel->lendPreviewTo(*m_options);
     m_options->setBacklightModeSource([panel = m_panel.get()] { return panel->backlightMode(); });
     connect(m_options.get(), &frmOption::panelPictureChanged, m_panel.get(), &frmCtl::Option4_Click);
 
-    mdlIniIo::ControlPanelLink link;
-    link.get = [panel = m_panel.get()](ControlPanelRecord& r) { panel->GetCtrlDataInfo(r); };
-    link.set = [panel = m_panel.get()](const ControlPanelRecord& r) { return panel->SetCtrlDataInfo(r); };
-    link.window = m_panel.get();
-    m_ini = std::make_unique<mdlIniIo>(*m_board, *m_options, std::move(link));
+    m_ini = std::make_unique<mdlIniIo>(*m_board, *m_options, m_panel.get(), m_panel.get());
     wireSound(std::move(outputs));
     // Keys reach the console's buttons from either window, ahead of whatever control has the focus.
     m_keys = std::make_unique<ConsoleKeys>(m_panel.get(), m_board.get());
@@ -137,38 +146,29 @@ void Application::wireSound(Outputs outputs) {
     };
     panel->setSoundPlayer(play);
 
-    TapeHost host;
-    host.setGroupEnabled = [panel](bool on) { panel->setTapeGroupEnabled(on); };
-    host.setGroupCaption = [panel](const QString& caption) { panel->setTapeGroupCaption(caption); };
-    host.setGroupToolTip = [panel](const QString& tip) { panel->grpM_Tape()->setToolTip(tip); };
-    host.setButtonsEnabled = [panel](bool on) { panel->setTapeButtonsEnabled(on); };
-    // An announcement that moves the fares steps exactly as the step buttons do, sound and all.
-    host.dataForward = [this, panel] {
-        if (!m_ended) panel->Command2_Click(1);
-    };
-    host.dataBack = [this, panel] {
-        if (!m_ended) panel->Command2_Click(0);
-    };
-    host.playSnd = play;
-    host.selectSound = [options](int index) { return options->soundFile(SoundSlot(index)); };
-    host.alwaysSound = [options] { return options->alwaysChime(); };
-    host.synchronousSound = [options] { return options->chimeSynchronous(); };
-    host.owner = [panel] { return panel; };
+    m_tapeOptions = std::make_unique<OptionsForTape>(*options);
     // Left empty, the tape creates the machine's own engine.
-    host.createEngine = std::move(outputs.speech);
-    m_tape = std::make_unique<mdlM_Tape>(std::move(host));
-
+    m_tape = std::make_unique<mdlM_Tape>(m_tapeOptions.get(), std::move(outputs.speech));
     mdlM_Tape* tape = m_tape.get();
-    connect(panel, &frmCtl::tapeInitRequested, this, [tape, panel] {
-        tape->InitTape();
-        panel->setTapeAvailable(tape->SpeechReady());
-    });
-    connect(panel, &frmCtl::tapeLoadRequested, this,
-            [tape](const QString& folder, const QString& route) { tape->LoadTape(folder, route); });
-    connect(panel, &frmCtl::tapeNextRequested, this, [tape] { tape->pressNext(); });
-    connect(panel, &frmCtl::tapeBackRequested, this, [tape] { tape->pressBack(); });
-    connect(panel, &frmCtl::tapeStopRequested, this, [tape] { tape->StopSpeech(); });
-    connect(panel, &frmCtl::tapeAdjustRequested, this, [tape] { tape->ShowSpeechSetting(); });
+
+    // One thread, so every connection is a direct call: a synchronous chime has played, and an announced
+    // step has shown its stop, before the tape goes on with the next thing.
+    connect(tape, &mdlM_Tape::groupCaptionChanged, panel, &frmCtl::setTapeGroupCaption);
+    connect(tape, &mdlM_Tape::groupEnabledChanged, panel, &frmCtl::setTapeGroupEnabled);
+    connect(tape, &mdlM_Tape::buttonsEnabledChanged, panel, &frmCtl::setTapeButtonsEnabled);
+    connect(tape, &mdlM_Tape::groupToolTipChanged, panel, &frmCtl::setTapeGroupToolTip);
+    connect(tape, &mdlM_Tape::speechReadyChanged, panel, &frmCtl::setTapeAvailable);
+    connect(tape, &mdlM_Tape::soundRequested, this, play);
+    // An announcement that moves the fares steps exactly as the step buttons do, sound and all.
+    connect(tape, &mdlM_Tape::dataStepRequested, panel, &frmCtl::stepAsAnnounced);
+
+    connect(panel, &frmCtl::tapeInitRequested, tape, &mdlM_Tape::InitTape);
+    connect(panel, &frmCtl::tapeLoadRequested, tape, &mdlM_Tape::LoadTape);
+    connect(panel, &frmCtl::tapeNextRequested, tape, &mdlM_Tape::pressNext);
+    connect(panel, &frmCtl::tapeBackRequested, tape, &mdlM_Tape::pressBack);
+    connect(panel, &frmCtl::tapeStopRequested, tape, &mdlM_Tape::StopSpeech);
+    // The adjustment dialog belongs over the control panel.
+    connect(panel, &frmCtl::tapeAdjustRequested, tape, [tape, panel] { tape->ShowSpeechSetting(panel); });
 }
 
 Application::~Application() {
@@ -178,6 +178,7 @@ Application::~Application() {
     // The tape and the sound refer to the panel and the options, the panel to the board and the
     // options, the options to the board.
     m_tape.reset();
+    m_tapeOptions.reset();
     m_sound.reset();
     m_ini.reset();
     m_panel.reset();
@@ -188,10 +189,10 @@ Application::~Application() {
 void Application::start() {
     m_starting = true;
     m_board->InitDegit();
-    SetDefaultInfo(*m_board, {[options = m_options.get()] { options->setLabelsShown(true); },
-                              [options = m_options.get()](int mode, int32_t color) {
-                                  options->setLabelColor(mode, color);
-                              }});
+    SeirikenDefaults defaults;
+    connect(&defaults, &SeirikenDefaults::labelsShownChanged, m_options.get(), &frmOption::setLabelsShown);
+    connect(&defaults, &SeirikenDefaults::labelColorChanged, m_options.get(), &frmOption::setLabelColor);
+    defaults.SetDefaultInfo(*m_board);
     m_options->hide();
 
     m_panel->Form_Load();

@@ -15,6 +15,7 @@ class StripWindow;
 class ConsoleKeys;
 class Form1;
 class SpeechEngine;
+class TapeOptions;
 class mdlM_Tape;
 class mdlSndAPI;
 class frmCtl;
@@ -84,6 +85,7 @@ class Application : public QObject {
     std::unique_ptr<frmCtl> m_panel;
     std::unique_ptr<mdlIniIo> m_ini;
     std::unique_ptr<mdlSndAPI> m_sound;
+    std::unique_ptr<TapeOptions> m_tapeOptions;
     std::unique_ptr<mdlM_Tape> m_tape;
     std::unique_ptr<ConsoleKeys> m_keys;
     std::unique_ptr<BoardPresenter> m_presenter;

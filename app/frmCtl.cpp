@@ -537,7 +537,7 @@ void frmCtl::closeEvent(QCloseEvent* event) {
     }
     // The application takes down both windows; the panel is closed with them.
     event->ignore();
-    if (m_quit) m_quit();
+    emit quitConfirmed();
 }
 
 // --- route entry ---

@@ -6,6 +6,7 @@
 
 #include "app/routeentry.h"
 #include "companion/platform.h"
+#include "options/mdlIniIo.h"
 
 #include <QDateTime>
 #include <QWidget>
@@ -26,9 +27,8 @@ class QPushButton;
 class QScrollBar;
 class SeirikenPreview;
 class frmOption;
-struct ControlPanelRecord;
 
-class frmCtl : public QWidget {
+class frmCtl : public QWidget, public ControlPanelSettings {
     Q_OBJECT
   public:
     explicit frmCtl(QWidget* parent = nullptr);
@@ -44,16 +44,9 @@ class frmCtl : public QWidget {
     using SoundPlayer = std::function<void(const QString& path, const QString& channel, bool synchronous)>;
     void setSoundPlayer(SoundPlayer player) { m_playSound = std::move(player); }
 
-    // Asked after the quit question was answered Yes: the application shuts down.
-    using QuitHandler = std::function<void()>;
-    void setQuitHandler(QuitHandler handler) { m_quit = std::move(handler); }
-
     // How long the lamp test of route setting holds the lit board (3000 ms).
     void setLampTestMs(int ms) { m_lampTestMs = ms; }
     int lampTestMs() const { return m_lampTestMs; }
-
-    // Whether the speech engine exists: the tape group is enabled again after display clear only then.
-    void setTapeAvailable(bool available) { m_tapeAvailable = available; }
 
     // The clock that dates the held date and the ticket (the system's); tests set their own.
     using Clock = std::function<QDateTime()>;
@@ -109,15 +102,20 @@ class frmCtl : public QWidget {
     // placed through its client origin, inside the frame by the frame's width, which the window manager
     // has given it by then (start-up waits for that); so a position read back is the one set.
     void moveFrameTo(const QPoint& frameTopLeft);
-    void GetCtrlDataInfo(ControlPanelRecord& record) const;
+    void GetCtrlDataInfo(ControlPanelRecord& record) const override;
     // Restores the panel from the record. Returns 0, or the error number of the value that a control
     // refused (6 overflow, 380 invalid property value); the rest of the record is then not applied.
-    int SetCtrlDataInfo(const ControlPanelRecord& record);
+    int SetCtrlDataInfo(const ControlPanelRecord& record) override;
     QString versionText() const;
     // Whether the panel runs a pause (the lamp test) right now.
     bool inLampTest() const { return m_inLampTest; }
+    // The options dialog sizes the ticket preview and fills its company list when a plug-in is chosen:
+    // the console lends it those two.
+    void lendPreviewTo(frmOption& options);
 
   signals:
+    // The quit question was answered Yes: the application shuts down.
+    void quitConfirmed();
     // The announcement tape, which the application connects: started at the end of the panel's load,
     // loaded at each route setting before the fare data file (folder ending in a separator unless empty,
     // route file name), and the four buttons of the tape group.
@@ -133,6 +131,12 @@ class frmCtl : public QWidget {
     void setTapeGroupEnabled(bool enabled);
     void setTapeGroupCaption(const QString& caption);
     void setTapeButtonsEnabled(bool enabled);
+    void setTapeGroupToolTip(const QString& tip);
+    // Whether the speech engine exists: the tape group is enabled again after display clear only then.
+    void setTapeAvailable(bool available) { m_tapeAvailable = available; }
+    // A step that an announcement asks for: "データ送り" (forward) or "データ戻し", as if clicked, until
+    // the program has ended.
+    void stepAsAnnounced(bool forward);
 
     void CommandButton1_Click(int index);
     void List2_Click(int index);
@@ -180,7 +184,6 @@ class frmCtl : public QWidget {
     frmOption* m_options = nullptr;
     DataIo* m_fares = nullptr;
     SoundPlayer m_playSound;
-    QuitHandler m_quit;
     int m_lampTestMs = 3000;
     bool m_tapeAvailable = false;
     bool m_loaded = false;

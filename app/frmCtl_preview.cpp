@@ -78,6 +78,10 @@ void frmCtl::placeCompanyList() {
     m_Combo1->setGeometry(kAreaLeft, std::min(below, height() - kComboHeight - 3), kAreaWidth, kComboHeight);
 }
 
+void frmCtl::lendPreviewTo(frmOption& options) {
+    options.setPreviewTarget(m_picSeirikenPrev, m_Combo1);
+}
+
 void frmCtl::Check4_Click() {
     const bool open = Check4()->isChecked();
     setFixedSize(platform::twipsToPixels(open ? kOpenWidth : kClosedWidth), height());

@@ -29,6 +29,14 @@ void frmCtl::setTapeGroupCaption(const QString& caption) {
     grpM_Tape()->setCaption(caption);
 }
 
+void frmCtl::setTapeGroupToolTip(const QString& tip) {
+    grpM_Tape()->setToolTip(tip);
+}
+
+void frmCtl::stepAsAnnounced(bool forward) {
+    if (!m_ended) Command2_Click(forward ? 1 : 0);
+}
+
 void frmCtl::setTapeButtonsEnabled(bool enabled) {
     for (QPushButton* b : {cmdTapeBack(), cmdTapeNext(), cmdTapeStop(), cmdTapeSet()})
         b->setEnabled(enabled);

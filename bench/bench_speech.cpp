@@ -92,15 +92,15 @@ int main(int argc, char** argv) {
     }
 
     JapaneseSpeech* speech = nullptr;
-    TapeHost host;
-    host.osName = [] { return QStringLiteral("Linux"); };
-    host.selectSound = [](int) { return QString(); }; // no pre-announcement sound
-    host.createEngine = [&]() -> std::unique_ptr<SpeechEngine> {
-        auto engine = std::make_unique<JapaneseSpeech>(options);
-        speech = engine.get();
-        return engine;
-    };
-    mdlM_Tape tape(host);
+    // Without options the tape plays no pre-announcement sound.
+    mdlM_Tape tape(
+        nullptr,
+        [&]() -> std::unique_ptr<SpeechEngine> {
+            auto engine = std::make_unique<JapaneseSpeech>(options);
+            speech = engine.get();
+            return engine;
+        },
+        [] { return QStringLiteral("Linux"); });
     tape.InitTape();
     if (!speech || speech->backendName() != QStringLiteral("Open JTalk")) {
         std::fprintf(stderr, "the default engine is not Open JTalk with the shipped voice\n");

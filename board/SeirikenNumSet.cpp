@@ -49,11 +49,10 @@ void SeirikenNumSet(Form1& board, int16_t style, int16_t twoDigits) {
     SeirikenNumSet([&board](int i) { return board.lblSeiriNum(i); }, &board, style, twoDigits);
 }
 
-void SetDefaultInfo(Form1& board, const SeirikenOptionDefaults& options) {
-    if (options.showLabels) options.showLabels();
-    if (options.setLabelColor)
-        for (int mode = 0; mode < kBacklightModeCount; ++mode)
-            options.setLabelColor(mode, kDefaultLabelColors[size_t(mode)]);
+void SeirikenDefaults::SetDefaultInfo(Form1& board) {
+    emit labelsShownChanged(true);
+    for (int mode = 0; mode < kBacklightModeCount; ++mode)
+        emit labelColorChanged(mode, kDefaultLabelColors[size_t(mode)]);
     board.setPicture(board.imgRes(0));
     // The built-in pictures of ON1 and ON2 are the board's one panel picture already: the board fills
     // imgRes(1) and imgRes(2) with it when it is made.

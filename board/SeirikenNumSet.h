@@ -2,6 +2,7 @@
 // Writing the ticket-number labels of the board in one of the twelve label styles, and the board's
 // start-up defaults of labels, label colours and panel picture.
 
+#include <QObject>
 #include <cstdint>
 #include <functional>
 
@@ -19,14 +20,20 @@ void SeirikenNumSet(Form1& board, int16_t style, int16_t twoDigits);
 using SeirikenLabelLookup = std::function<QLabel*(int index)>;
 void SeirikenNumSet(const SeirikenLabelLookup& label, QWidget* owner, int16_t style, int16_t twoDigits);
 
-// The start-up defaults that live in the options dialog, set through its owner: the check box that shows
-// the labels (Check1) and the label colour buttons of the three backlight modes (Command5(0..2)). An
-// empty function is skipped.
-struct SeirikenOptionDefaults {
-    std::function<void()> showLabels;
-    std::function<void(int mode, int32_t color)> setLabelColor;
-};
+// The start-up defaults of the labels, the label colours and the panel picture. Two of them are the options
+// dialog's, which the board does not know: the check box that shows the labels (Check1) and the label
+// colour buttons of the three backlight modes (Command5(0..2)). Those go out as signals, connected by
+// whoever builds the windows; unconnected, only the board's own defaults apply.
+class SeirikenDefaults : public QObject {
+    Q_OBJECT
+  public:
+    using QObject::QObject;
 
-// Start-up defaults, in this order: labels shown, the label colours of OFF, ON1 and ON2, the built-in
-// panel picture of OFF on the board, the labels in style 0 without leading zeros.
-void SetDefaultInfo(Form1& board, const SeirikenOptionDefaults& options);
+    // In this order: labels shown, the label colours of OFF, ON1 and ON2, the built-in panel picture of
+    // OFF on the board, the labels in style 0 without leading zeros.
+    void SetDefaultInfo(Form1& board);
+
+  signals:
+    void labelsShownChanged(bool shown);
+    void labelColorChanged(int mode, int32_t color);
+};

@@ -47,9 +47,9 @@ int writeFileWhole(const QString& path, const QByteArray& bytes) {
     return safefile::writeWhole(path, bytes);
 }
 
-mdlIniIo::mdlIniIo(Form1& board, frmOption& options, ControlPanelLink panel)
-    : m_board(board), m_options(options), m_panel(std::move(panel)), m_besideExe(defaultFileName()),
-      m_configured(configuredFileName()) {}
+mdlIniIo::mdlIniIo(Form1& board, frmOption& options, ControlPanelSettings* panel, QWidget* messageOwner)
+    : m_board(board), m_options(options), m_panel(panel), m_messageOwner(messageOwner),
+      m_besideExe(defaultFileName()), m_configured(configuredFileName()) {}
 
 QString mdlIniIo::defaultFileName() {
     return platform::exeFolder() + platform::exeBaseName() + QStringLiteral(".in4");
@@ -79,7 +79,7 @@ void mdlIniIo::gather() {
         m_record.cells[size_t(i - 1)] = {cell->Shift(), cell->ZeroMode(), cell->FillZero()};
     }
     m_options.GetOptionInfo(m_record);
-    if (m_panel.get) m_panel.get(m_record.controlPanel);
+    if (m_panel) m_panel->GetCtrlDataInfo(m_record.controlPanel);
     Form1::FormInfo pos;
     m_board.GetFormInfo(pos);
     m_record.board = {pos.Left, pos.Top};
@@ -92,12 +92,12 @@ void mdlIniIo::SaveIni() {
     if (path != m_besideExe) QDir().mkpath(QFileInfo(path).absolutePath());
     const int code = writeFileWhole(path, encodeSettings(m_record));
     if (code != rterr::kNone)
-        MsgBox(m_panel.window,
+        MsgBox(m_messageOwner,
                {settingsFailureText(code), kAppTitle, MsgIcon::None, MsgButtons::Ok, MsgResult::Ok});
 }
 
 void mdlIniIo::showLoadFailure(int code) const {
-    MsgBox(m_panel.window, {settingsFailureText(code) + QStringLiteral("\r\nモジュール:mdlIniIo.LoadIni()"),
+    MsgBox(m_messageOwner, {settingsFailureText(code) + QStringLiteral("\r\nモジュール:mdlIniIo.LoadIni()"),
                             kAppTitle, MsgIcon::None, MsgButtons::Ok, MsgResult::Ok});
 }
 
@@ -147,8 +147,8 @@ bool mdlIniIo::restore() {
         showLoadFailure(code);
         return false;
     }
-    if (m_panel.set) {
-        if (const int code = m_panel.set(m_record.controlPanel)) {
+    if (m_panel) {
+        if (const int code = m_panel->SetCtrlDataInfo(m_record.controlPanel)) {
             showLoadFailure(code);
             return false;
         }

@@ -8,22 +8,28 @@
 #include "options/SettingsRecord.h"
 
 #include <QString>
-#include <functional>
 
 class Form1;
 class frmOption;
 class QWidget;
 
+// The control panel's share of the record (block 7). Both are asked in the middle of a save or a load and
+// answered there, and a refused value stops the load with its error number, so they are plain calls.
+class ControlPanelSettings {
+  public:
+    virtual void GetCtrlDataInfo(ControlPanelRecord& record) const = 0;
+    // 0, or the error number of the value that a control refused.
+    virtual int SetCtrlDataInfo(const ControlPanelRecord& record) = 0;
+
+  protected:
+    ~ControlPanelSettings() = default;
+};
+
 class mdlIniIo {
   public:
-    // The control panel's share (block 7), reached through the composition root.
-    struct ControlPanelLink {
-        std::function<void(ControlPanelRecord&)> get;      // GetCtrlDataInfo
-        std::function<int(const ControlPanelRecord&)> set; // SetCtrlDataInfo: 0, or the error number
-        QWidget* window = nullptr;                         // owner of the messages
-    };
-
-    mdlIniIo(Form1& board, frmOption& options, ControlPanelLink panel);
+    // Without a control panel (tests of the other blocks) its block stays as the record holds it. Messages
+    // appear over `messageOwner`.
+    mdlIniIo(Form1& board, frmOption& options, ControlPanelSettings* panel, QWidget* messageOwner);
 
     // Where the next save goes (and the load reads, when nothing was saved elsewhere). Beside the
     // executable by default; tests point it at one file, or at the two places to choose between.
@@ -54,7 +60,8 @@ class mdlIniIo {
 
     Form1& m_board;
     frmOption& m_options;
-    ControlPanelLink m_panel;
+    ControlPanelSettings* m_panel;
+    QWidget* m_messageOwner;
     QString m_besideExe;
     QString m_configured;
     SettingsRecord m_record;

@@ -153,6 +153,19 @@ struct SpeechAudio::Stream {
     bool sounded = false; // the first buffer of this announcement reached the sink
     std::atomic<qint64> firstSoundAt{0};
     QPointer<SpeechAudio> owner;
+
+    // Hands what happened to the announcement playing now over to the player's own thread. Called from
+    // the stream's threads, under the mutex.
+    void post(void (SpeechAudio::*handler)(unsigned)) {
+        const unsigned current = id;
+        QPointer<SpeechAudio> to = owner;
+        QMetaObject::invokeMethod(
+            to.data(),
+            [to, current, handler] {
+                if (to) (to.data()->*handler)(current);
+            },
+            Qt::QueuedConnection);
+    }
 };
 
 namespace {
@@ -203,14 +216,7 @@ SpeechAudio::SpeechAudio(const QString& sink, QObject* parent)
                 if (stream->open && !stream->sounded) {
                     stream->sounded = true;
                     stream->firstSoundAt = steadyNow();
-                    const unsigned id = stream->id;
-                    QPointer<SpeechAudio> owner = stream->owner;
-                    QMetaObject::invokeMethod(
-                        owner.data(),
-                        [owner, id] {
-                            if (owner) owner->onStarted(id);
-                        },
-                        Qt::QueuedConnection);
+                    stream->post(&SpeechAudio::onStarted);
                 }
                 return GST_PAD_PROBE_OK;
             },
@@ -226,14 +232,7 @@ SpeechAudio::SpeechAudio(const QString& sink, QObject* parent)
             if (type == GST_MESSAGE_EOS || type == GST_MESSAGE_ERROR) {
                 if (auto stream = static_cast<std::weak_ptr<Stream>*>(data)->lock()) {
                     std::lock_guard lock(stream->mutex);
-                    const unsigned id = stream->id;
-                    QPointer<SpeechAudio> owner = stream->owner;
-                    QMetaObject::invokeMethod(
-                        owner.data(),
-                        [owner, id] {
-                            if (owner) owner->onEnded(id);
-                        },
-                        Qt::QueuedConnection);
+                    stream->post(&SpeechAudio::onEnded);
                 }
             }
             gst_message_unref(message);
@@ -338,6 +337,10 @@ void SpeechAudio::stop() {
         ++m_stream->id;
         m_stream->open = false;
     }
+    halt();
+}
+
+void SpeechAudio::halt() {
     // NULL halts the output at once and drops what was queued; the next begin() starts afresh. It waits
     // for the stream's threads, which take the mutex, so it is called without it.
     if (m_stream->pipeline) gst_element_set_state(m_stream->pipeline, GST_STATE_NULL);
@@ -363,10 +366,7 @@ void SpeechAudio::onEnded(unsigned id) {
         m_stream->open = false;
         ++m_stream->id;
     }
-    if (m_stream->pipeline) gst_element_set_state(m_stream->pipeline, GST_STATE_NULL);
-    if (!m_playing) return;
-    m_playing = false;
-    emit finished();
+    halt();
 }
 
 bool SpeechAudio::isPlaying() const {

@@ -69,6 +69,8 @@ class SpeechAudio : public QObject {
     struct Stream;
     void onStarted(unsigned id);
     void onEnded(unsigned id);
+    // The output stopped and emptied; finished() when an announcement was sounding.
+    void halt();
 
     std::shared_ptr<Stream> m_stream;
     bool m_playing = false;

@@ -8,34 +8,33 @@ namespace {
 const QString kVista = QStringLiteral("Windows Vista");
 const QString kForwardChannel = QStringLiteral("S3");
 const QString kBackChannel = QStringLiteral("S2");
-
-template <typename F, typename... Args> void call(const F& f, Args&&... args) {
-    if (f) f(std::forward<Args>(args)...);
-}
 } // namespace
 
-mdlM_Tape::mdlM_Tape(TapeHost host) : m_host(std::move(host)) {
-    if (!m_host.osName) m_host.osName = [] { return GetOsInfo(); };
-    if (!m_host.createEngine) m_host.createEngine = [] { return createSpeechEngine(); };
+mdlM_Tape::mdlM_Tape(const TapeOptions* options, EngineFactory createEngine, OsName osName, QObject* parent)
+    : QObject(parent), m_options(options), m_createEngine(std::move(createEngine)),
+      m_osName(std::move(osName)) {
+    if (!m_osName) m_osName = [] { return GetOsInfo(); };
+    if (!m_createEngine) m_createEngine = [] { return createSpeechEngine(); };
 }
 
 mdlM_Tape::~mdlM_Tape() = default;
 
 bool mdlM_Tape::isVista() const {
-    return m_host.osName() == kVista;
+    return m_osName() == kVista;
 }
 
 void mdlM_Tape::InitTape() {
-    if (!isVista()) m_engine = m_host.createEngine();
+    if (!isVista()) m_engine = m_createEngine();
     m_speechReady = m_engine != nullptr;
     if (m_engine)
         m_engine->SetSpeakingHandler([this](const QString& text, const QString& reading) {
             QString tip = QStringLiteral("放送：%1").arg(text);
             if (!reading.isEmpty()) tip += QStringLiteral("\nよみ：%1").arg(reading);
-            call(m_host.setGroupToolTip, tip);
+            emit groupToolTipChanged(tip);
         });
-    call(m_host.setGroupCaption, m_speechReady ? kCaptionReady : kCaptionUnavailable);
-    call(m_host.setGroupEnabled, m_speechReady);
+    emit groupCaptionChanged(m_speechReady ? kCaptionReady : kCaptionUnavailable);
+    emit groupEnabledChanged(m_speechReady);
+    emit speechReadyChanged(m_speechReady);
 }
 
 bool mdlM_Tape::LoadTape(const QString& folder, const QString& route) {
@@ -46,14 +45,14 @@ bool mdlM_Tape::LoadTape(const QString& folder, const QString& route) {
         // A tape that did not load is not kept half-read: nothing of it can be played, even when
         // releasing display clear enables the group again.
         m_entries.clear();
-        call(m_host.setButtonsEnabled, false);
-        call(m_host.setGroupEnabled, false);
+        emit buttonsEnabledChanged(false);
+        emit groupEnabledChanged(false);
         return false;
     }
     m_entries = std::move(file.entries);
     if (m_speechReady) {
-        call(m_host.setGroupEnabled, true);
-        call(m_host.setButtonsEnabled, true);
+        emit groupEnabledChanged(true);
+        emit buttonsEnabledChanged(true);
     }
     prepareNext();
     return true;
@@ -65,15 +64,15 @@ TapeEntry mdlM_Tape::Entry(int32_t position) const {
 }
 
 QString mdlM_Tape::soundForFlag(int16_t flag) const {
-    if (flag < 1 || flag > 3 || !m_host.selectSound) return {};
-    return m_host.selectSound(3 + flag);
+    if (flag < 1 || flag > 3 || !m_options) return {};
+    return m_options->selectSound(3 + flag);
 }
 
 void mdlM_Tape::playBeforeSpeaking(const QString& path, const QString& channel) {
     // An empty box means no sound; the player itself ignores a file that does not exist.
     if (path.isEmpty()) return;
-    const bool synchronous = m_host.synchronousSound && m_host.synchronousSound();
-    call(m_host.playSnd, path, channel, synchronous);
+    const bool synchronous = m_options && m_options->synchronousSound();
+    emit soundRequested(path, channel, synchronous);
 }
 
 void mdlM_Tape::TapeNext() {
@@ -81,10 +80,10 @@ void mdlM_Tape::TapeNext() {
         m_tapePos = TapeCount();
         return;
     }
-    const bool always = m_host.alwaysSound && m_host.alwaysSound();
+    const bool always = m_options && m_options->alwaysSound();
     QString sound;
     if (always)
-        sound = m_host.selectSound ? m_host.selectSound(3) : QString();
+        sound = m_options->selectSound(3);
     else
         sound = soundForFlag(Entry(m_tapePos).SndFlag);
     playBeforeSpeaking(sound, kForwardChannel);
@@ -102,7 +101,7 @@ void mdlM_Tape::TapeBack() {
 
 void mdlM_Tape::DataStepCheck(bool forward) {
     if (Entry(m_tapePos).DataFlag != 1) return;
-    call(forward ? m_host.dataForward : m_host.dataBack);
+    emit dataStepRequested(forward);
 }
 
 void mdlM_Tape::pressNext() {
@@ -132,8 +131,8 @@ void mdlM_Tape::StopSpeech() {
     if (m_engine) m_engine->Stop();
 }
 
-void mdlM_Tape::ShowSpeechSetting() {
-    if (m_engine) m_engine->ShowAdjustment(m_host.owner ? m_host.owner() : nullptr, kSettingTitle);
+void mdlM_Tape::ShowSpeechSetting(QWidget* owner) {
+    if (m_engine) m_engine->ShowAdjustment(owner, kSettingTitle);
 }
 
 void mdlM_Tape::ReleaseTape() {

@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
 
     Form1 board;
     board.InitDegit();
-    SetDefaultInfo(board, {});
+    SeirikenDefaults().SetDefaultInfo(board);
     board.applyRegion();
     // A stop in the middle of a route: tickets 1-14 have boarded before it.
     for (int i = 1; i <= 14; ++i)

@@ -9,6 +9,7 @@
 #include "board/Form1.h"
 #include "companion/messagebox.h"
 #include "digit/M_Degit.h"
+#include "messages.h"
 #include "options/frmOption.h"
 #include "options/mdlIniIo.h"
 
@@ -31,17 +32,13 @@ const QString kSamples = QStringLiteral(FB_SOURCE_DIR "/samples/routes");
 struct Program {
     QTemporaryDir dir;
     Application app;
-    QStringList messages;
+    Messages messages;
     QStringList sounds;
 
     explicit Program(const QByteArray& keyFile = {}) {
         app.settings()->setFileName(dir.filePath("731.in4"));
         app.panel()->setLampTestMs(0);
         app.panel()->setSoundPlayer([this](const QString& p, const QString& c, bool) { sounds << c + p; });
-        setMsgBoxHandler([this](const MsgBoxRequest& r) {
-            messages << r.prompt;
-            return MsgResult::Ok;
-        });
         if (!keyFile.isNull()) {
             QFile f(dir.filePath("keys.ini"));
             f.open(QIODevice::WriteOnly);
@@ -54,7 +51,6 @@ struct Program {
         app.options()->Text2(1)->setText(kSamples);
         app.options()->txtSelectSound(7)->setText("/step.wav");
     }
-    ~Program() { setMsgBoxHandler({}); }
 
     frmCtl* panel() const { return app.panel(); }
     Form1* board() const { return app.board(); }
@@ -176,7 +172,7 @@ class KeysTest : public QObject {
         QCOMPARE(p.panel()->RouteNo(), QStringLiteral("123"));
         QCOMPARE(p.stop(), int16_t(5));
         QVERIFY(p.showsStop(5));
-        QVERIFY(p.messages.isEmpty());
+        QVERIFY(p.messages.seen.isEmpty());
 
         p.sounds.clear();
         QTest::keyClick(p.board(), Qt::Key_Right);
@@ -254,9 +250,9 @@ class KeysTest : public QObject {
     void aKeyFileOfOnesOwn() {
         Program p("[Keys]\nDataForward = X\nRoute = Frobnicate R\nSection = S\nReset = Return\n"
                   "Digit1 = 1\nDigit2 = 2\nDigit3 = 3\nDigit5 = 5\n");
-        QCOMPARE(p.messages.size(), 1);
-        QVERIFY(p.messages[0].contains(QStringLiteral("3 行目")));
-        QVERIFY(p.messages[0].contains("Frobnicate"));
+        QCOMPARE(p.messages.seen.size(), 1);
+        QVERIFY(p.messages.seen[0].prompt.contains(QStringLiteral("3 行目")));
+        QVERIFY(p.messages.seen[0].prompt.contains("Frobnicate"));
         p.panel()->Frame1_DblClick(0);
         type(p.board(), "R123S5");
         QTest::keyClick(p.board(), Qt::Key_Return);

@@ -5,6 +5,7 @@
 #include "companion/dialogscript.h"
 #include "companion/messagebox.h"
 #include "companion/platform.h"
+#include "messages.h"
 #include "options/SettingsRecord.h"
 
 #include <QCheckBox>
@@ -313,14 +314,10 @@ class PanelTest : public QObject {
     void quitQuestion() {
         frmCtl panel;
         int quits = 0;
-        panel.setQuitHandler([&] { ++quits; });
+        connect(&panel, &frmCtl::quitConfirmed, [&] { ++quits; });
         panel.show();
-        QList<MsgBoxRequest> asked;
-        MsgResult answer = MsgResult::No;
-        setMsgBoxHandler([&](const MsgBoxRequest& r) {
-            asked.append(r);
-            return answer;
-        });
+        Messages messages{MsgResult::No};
+        const QList<MsgBoxRequest>& asked = messages.seen;
         QVERIFY(!panel.close());
         QVERIFY(panel.isVisible());
         QCOMPARE(quits, 0);
@@ -330,7 +327,7 @@ class PanelTest : public QObject {
         QCOMPARE(asked[0].icon, MsgIcon::Question);
         QCOMPARE(asked[0].buttons, MsgButtons::YesNo);
         QCOMPARE(asked[0].defaultButton, MsgResult::Yes);
-        answer = MsgResult::Yes;
+        messages.answer = MsgResult::Yes;
         panel.close();
         QCOMPARE(quits, 1);
     }

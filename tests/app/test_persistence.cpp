@@ -4,6 +4,7 @@
 #include "app/frmCtl.h"
 #include "board/Form1.h"
 #include "companion/messagebox.h"
+#include "messages.h"
 #include "options/SettingsRecord.h"
 #include "options/frmOption.h"
 #include "options/mdlIniIo.h"
@@ -27,26 +28,21 @@ QByteArray readAll(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// One run of the program on the settings file `file`; every message is recorded and answered `answer`.
+// One run of the program on the settings file `file`; every message is recorded and answered
+// `messages.answer`.
 struct Run {
     Application app;
-    QStringList messages;
-    MsgResult answer = MsgResult::Yes;
+    Messages messages{MsgResult::Yes};
     int exits = 0;
 
     explicit Run(const QString& file) {
         app.setExitHandler([this] { ++exits; });
         app.settings()->setFileName(file);
-        setMsgBoxHandler([this](const MsgBoxRequest& r) {
-            messages << r.prompt;
-            return answer;
-        });
         app.start();
     }
-    ~Run() { setMsgBoxHandler({}); }
 
     void quit() {
-        answer = MsgResult::Yes;
+        messages.answer = MsgResult::Yes;
         app.panel()->close();
         QVERIFY(app.hasEnded());
     }
@@ -65,7 +61,7 @@ class TestPersistence : public QObject {
         const QString file = dir.filePath("731.in4");
         {
             Run run(file);
-            QVERIFY(run.messages.isEmpty()); // no settings file yet: silent
+            QVERIFY(run.messages.seen.isEmpty()); // no settings file yet: silent
             QCOMPARE(run.app.board()->pos(), QPoint(0, 0));
             run.quit();
         }
@@ -103,7 +99,7 @@ class TestPersistence : public QObject {
             run.quit();
         }
         Run again(file);
-        QVERIFY(again.messages.isEmpty());
+        QVERIFY(again.messages.seen.isEmpty());
         const Form1* board = again.app.board();
         QCOMPARE(board->lblSeiriNum(1)->text(), QStringLiteral("無 券"));
         QCOMPARE(board->lblSeiriNum(2)->text(), QStringLiteral("０２"));
@@ -148,7 +144,7 @@ class TestPersistence : public QObject {
         f.close();
         {
             Run run(file);
-            QVERIFY(run.messages.isEmpty());
+            QVERIFY(run.messages.seen.isEmpty());
             // Greyed is not ticked: the preview stays closed.
             QCOMPARE(run.app.panel()->Check4()->isChecked(), false);
             QVERIFY(run.app.panel()->width() < 400);
@@ -220,9 +216,9 @@ class TestPersistence : public QObject {
         f.close();
 
         Run run(file);
-        QCOMPARE(run.messages.size(), 1);
-        QVERIFY(run.messages[0].startsWith(QStringLiteral("エラー Code:%1\r\n").arg(code)));
-        QVERIFY(run.messages[0].endsWith(QStringLiteral("\r\nモジュール:mdlIniIo.LoadIni()")));
+        QCOMPARE(run.messages.seen.size(), 1);
+        QVERIFY(run.messages.seen[0].prompt.startsWith(QStringLiteral("エラー Code:%1\r\n").arg(code)));
+        QVERIFY(run.messages.seen[0].prompt.endsWith(QStringLiteral("\r\nモジュール:mdlIniIo.LoadIni()")));
         QCOMPARE(run.app.board()->pos(), QPoint(0, 0)); // the board position comes after: not applied
     }
 };

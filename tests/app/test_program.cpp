@@ -10,6 +10,7 @@
 #include "companion/platform.h"
 #include "digit/M_Degit.h"
 #include "keypad.h"
+#include "messages.h"
 #include "options/frmOption.h"
 #include "options/mdlIniIo.h"
 
@@ -77,14 +78,13 @@ int cellNumber(const Form1* board, int i) {
     return board->Degit(i)->Value().toInt();
 }
 
-// One program with the route folder set; every message box is recorded and answered `answer`.
+// One program with the route folder set; every message box is recorded and answered `messages.answer`.
 struct Program {
     QTemporaryDir settingsDir; // each program keeps its settings file apart
     Application app;
-    QStringList messages;
+    Messages messages;
     QList<QStringList> sounds; // path, channel, "sync"/"async"
     int exits = 0;
-    MsgResult answer = MsgResult::Ok;
 
     explicit Program(const QString& folder, int lampTestMs = 0) {
         app.setExitHandler([this] { ++exits; });
@@ -93,14 +93,9 @@ struct Program {
         app.panel()->setSoundPlayer([this](const QString& p, const QString& c, bool s) {
             sounds.append({p, c, s ? "sync" : "async"});
         });
-        setMsgBoxHandler([this](const MsgBoxRequest& r) {
-            messages.append(r.prompt);
-            return answer;
-        });
         app.start();
         app.options()->Text2(0)->setText(folder);
     }
-    ~Program() { setMsgBoxHandler({}); }
 
     frmCtl* panel() const { return app.panel(); }
     Form1* board() const { return app.board(); }
@@ -168,7 +163,7 @@ class ProgramTest : public QObject {
         QVERIFY2(clock.elapsed() >= 2995, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(pausing);
         QCOMPARE(duringLampTest, QStringList(60, QStringLiteral("8888")));
-        QVERIFY(p.messages.isEmpty());
+        QVERIFY(p.messages.seen.isEmpty());
 
         // The fares of stop 5 in cells 5 to 60; cells 1 to 4 keep the 0 of the route setting.
         QCOMPARE(p.stop(), int16_t(5));
@@ -245,13 +240,13 @@ class ProgramTest : public QObject {
         QCOMPARE(p.stop(), int16_t(18));
 
         // Quit: No changes nothing; Yes ends the program.
-        p.answer = MsgResult::No;
+        p.messages.answer = MsgResult::No;
         panel->close();
         QVERIFY(panel->isVisible() && board->isVisible());
-        QCOMPARE(p.messages.last(), QStringLiteral("ポルカノを終了しますか？"));
+        QCOMPARE(p.messages.seen.last().prompt, QStringLiteral("ポルカノを終了しますか？"));
         QCOMPARE(p.exits, 0);
         QCOMPARE(cellNumber(board, 59), fixtureData(18, 59));
-        p.answer = MsgResult::Yes;
+        p.messages.answer = MsgResult::Yes;
         panel->close();
         QVERIFY(p.app.hasEnded());
         QCOMPARE(p.exits, 1);
@@ -272,7 +267,7 @@ class ProgramTest : public QObject {
         Program p(folder);
         p.key({10, 1, 2, 3, 11, 5});
         p.panel()->Command1(1)->click();
-        QVERIFY(p.messages.isEmpty());
+        QVERIFY(p.messages.seen.isEmpty());
         QCOMPARE(int(p.app.fares().StopCount), stops);
         for (int i = 1; i <= 60; ++i)
             QCOMPARE(cellNumber(p.board(), i), i < 5 ? 0 : fare(5, i));
@@ -292,16 +287,16 @@ class ProgramTest : public QObject {
     void closeDuringTheLampTestAsksAfterIt() {
         Routes routes;
         Program p(routes.dir.path(), 300);
-        p.answer = MsgResult::Yes;
+        p.messages.answer = MsgResult::Yes;
         QStringList askedDuringLampTest;
         QTimer::singleShot(100, [&] {
             p.panel()->close();
-            askedDuringLampTest = p.messages;
+            askedDuringLampTest = p.messages.prompts();
         });
         p.setRoute("123", "1");
         QVERIFY(askedDuringLampTest.isEmpty());
         QVERIFY(p.showsStop(1, 1));
-        QTRY_COMPARE(p.messages, QStringList{QStringLiteral("ポルカノを終了しますか？")});
+        QTRY_COMPARE(p.messages.prompts(), QStringList{QStringLiteral("ポルカノを終了しますか？")});
         QVERIFY(p.app.hasEnded());
     }
 
@@ -310,25 +305,25 @@ class ProgramTest : public QObject {
         Routes routes;
         Program p(routes.dir.path(), 300);
         p.setRoute("123", "1");
-        p.answer = MsgResult::No;
+        p.messages.answer = MsgResult::No;
         QVERIFY(!p.board()->close());
-        QCOMPARE(p.messages, QStringList{QStringLiteral("ポルカノを終了しますか？")});
+        QCOMPARE(p.messages.prompts(), QStringList{QStringLiteral("ポルカノを終了しますか？")});
         QVERIFY(!p.app.hasEnded());
         QVERIFY(p.board()->isVisible() && p.panel()->isVisible());
         QVERIFY(p.showsStop(1, 1));
 
         // During the lamp test the question waits until the board shows the route.
-        p.messages.clear();
-        p.answer = MsgResult::Yes;
+        p.messages.seen.clear();
+        p.messages.answer = MsgResult::Yes;
         QStringList askedDuringLampTest{"not run"};
         QTimer::singleShot(100, [&] {
             p.board()->close();
-            askedDuringLampTest = p.messages;
+            askedDuringLampTest = p.messages.prompts();
         });
         p.setRoute("7", "1");
         QVERIFY(askedDuringLampTest.isEmpty());
         QVERIFY(p.showsStop(1, 1));
-        QTRY_COMPARE(p.messages, QStringList{QStringLiteral("ポルカノを終了しますか？")});
+        QTRY_COMPARE(p.messages.prompts(), QStringList{QStringLiteral("ポルカノを終了しますか？")});
         QVERIFY(p.app.hasEnded());
         QCOMPARE(p.exits, 1);
     }
@@ -364,7 +359,7 @@ class ProgramTest : public QObject {
         p.options()->Check3(2)->setChecked(true);
         p.options()->Combo4(2)->setCurrentIndex(0);
         p.setRoute("00012", "5");
-        QVERIFY(p.messages.isEmpty());
+        QVERIFY(p.messages.seen.isEmpty());
         QCOMPARE(p.panel()->routeFile(), QStringLiteral("12"));
         QCOMPARE(p.app.fares().StopCount, int16_t(8));
         QCOMPARE(p.stop(), int16_t(5));
@@ -396,7 +391,7 @@ class ProgramTest : public QObject {
         Routes routes;
         Program p(routes.dir.path());
         p.setRoute(route, section);
-        QCOMPARE(p.messages.value(0), message);
+        QCOMPARE(p.messages.prompts().value(0), message);
         QCOMPARE(int(p.app.fares().StopCount), stop == 0 ? 0 : route.toInt() == 301 ? 301 : 20);
         if (stop) QCOMPARE(int(p.stop()), stop);
         QCOMPARE(p.panel()->Command2(1)->isEnabled(), stop != 0);
@@ -407,7 +402,7 @@ class ProgramTest : public QObject {
         Program p(routes.dir.path());
         p.panel()->List2(4)->setCurrentRow(7);
         p.panel()->Command1(0)->click();
-        QVERIFY(p.messages.isEmpty());
+        QVERIFY(p.messages.seen.isEmpty());
         QCOMPARE(p.panel()->RouteNo(), QStringLiteral("7"));
         QCOMPARE(p.app.fares().StopCount, int16_t(5));
         QCOMPARE(p.stop(), int16_t(1));
@@ -450,7 +445,7 @@ class ProgramTest : public QObject {
         for (int i = 0; i <= 60; ++i)
             before << p.board()->Degit(i)->Value().toString();
         p.setRoute(route, section);
-        QCOMPARE(p.messages, QStringList{message});
+        QCOMPARE(p.messages.prompts(), QStringList{message});
         QStringList after;
         for (int i = 0; i <= 60; ++i)
             after << p.board()->Degit(i)->Value().toString();

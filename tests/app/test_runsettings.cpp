@@ -5,6 +5,7 @@
 #include "app/frmCtl.h"
 #include "companion/messagebox.h"
 #include "keypad.h"
+#include "messages.h"
 #include "options/frmOption.h"
 #include "options/mdlIniIo.h"
 #include "sound/SpeechEngine.h"
@@ -40,7 +41,7 @@ QByteArray contents(const QString& path) {
 // every message box is recorded and answered Yes.
 struct Program {
     ProbeSinks sinks;
-    QStringList messages;
+    Messages messages{MsgResult::Yes};
     Application app;
 
     static Application::Outputs outputs(ProbeSinks& sinks) {
@@ -53,13 +54,8 @@ struct Program {
         app.setExitHandler([] {});
         app.settings()->setFileName(settings);
         app.panel()->setLampTestMs(0);
-        setMsgBoxHandler([this](const MsgBoxRequest& r) {
-            messages << r.prompt;
-            return MsgResult::Yes;
-        });
         app.start();
     }
-    ~Program() { setMsgBoxHandler({}); }
     QString box(int index) const { return app.options()->txtSelectSound(index)->text(); }
     QString played(const char* channel) const {
         return app.sound()->channel(QLatin1String(channel))->fileName();
@@ -84,7 +80,7 @@ class RunSettingsTest : public QObject {
         out.close();
         {
             Program p(file("run.in4"));
-            QVERIFY2(p.messages.isEmpty(), qPrintable(p.messages.join('|')));
+            QVERIFY2(p.messages.seen.isEmpty(), qPrintable(p.messages.prompts().join('|')));
             for (const auto& [index, name] : kBoxes)
                 QCOMPARE(p.box(index), kSounds + u'/' + name);
             p.app.quit();

@@ -8,6 +8,7 @@
 #include "companion/platform.h"
 #include "digit/M_Degit.h"
 #include "keypad.h"
+#include "messages.h"
 #include "options/frmOption.h"
 #include "options/mdlIniIo.h"
 #include "sound/mdlM_Tape.h"
@@ -85,6 +86,7 @@ struct Program {
     ProbeSinks sinks;
     SpeechLog speech;
     Application app;
+    Messages messages{MsgResult::Yes};
     int exits = 0;
 
     static Application::Outputs outputs(ProbeSinks& sinks, SpeechLog& speech, bool withEngine) {
@@ -101,12 +103,10 @@ struct Program {
         app.setExitHandler([this] { ++exits; });
         app.settings()->setFileName(dir.filePath(QStringLiteral("731.in4")));
         app.panel()->setLampTestMs(0);
-        setMsgBoxHandler([](const MsgBoxRequest&) { return MsgResult::Yes; });
         app.start();
         options()->Text2(0)->setText(kSampleRoutes);
         options()->Text2(1)->setText(kSampleRoutes);
     }
-    ~Program() { setMsgBoxHandler({}); }
 
     frmCtl* panel() const { return app.panel(); }
     frmOption* options() const { return app.options(); }

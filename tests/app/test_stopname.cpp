@@ -9,6 +9,7 @@
 #include "companion/messagebox.h"
 #include "companion/platform.h"
 #include "keypad.h"
+#include "messages.h"
 #include "options/SettingsRecord.h"
 #include "options/colorbutton.h"
 #include "options/frmOption.h"
@@ -77,13 +78,12 @@ bool blank(const QImage& canvas, int32_t ground) {
     return true;
 }
 
-// The program with route 40 in its fare folder; message boxes are recorded and answered `answer`,
+// The program with route 40 in its fare folder; message boxes are recorded and answered `messages.answer`,
 // sounds go nowhere.
 struct Program {
     QTemporaryDir dir;
     Application app;
-    QStringList messages;
-    MsgResult answer = MsgResult::Ok;
+    Messages messages;
     int exits = 0;
 
     explicit Program(int lampTestMs = 0) {
@@ -92,14 +92,9 @@ struct Program {
         app.settings()->setFileName(dir.filePath("731.in4")); // no settings from or for other runs
         app.panel()->setLampTestMs(lampTestMs);
         app.panel()->setSoundPlayer([](const QString&, const QString&, bool) {});
-        setMsgBoxHandler([this](const MsgBoxRequest& r) {
-            messages << r.prompt;
-            return answer;
-        });
         app.start();
         app.options()->Text2(0)->setText(dir.path());
     }
-    ~Program() { setMsgBoxHandler({}); }
 
     frmCtl* panel() const { return app.panel(); }
     ChimeiCtl_B* strip() const { return app.board()->ChimeiCtl(); }
@@ -130,7 +125,7 @@ class StopNameTest : public QObject {
         QTimer::singleShot(150,
                            [&] { selectingDuringLampTest = p.panel()->inLampTest() && p.shows(kSelecting); });
         p.setRoute("40", "1");
-        QVERIFY(p.messages.isEmpty());
+        QVERIFY(p.messages.seen.isEmpty());
         QVERIFY(selectingDuringLampTest);
         QVERIFY(p.shows(kNames[0]));
 
@@ -147,7 +142,7 @@ class StopNameTest : public QObject {
 
         // A route that is refused leaves the strip as it was: nothing of the new route is shown.
         p.setRoute("41", "1");
-        QCOMPARE(p.messages.size(), 1);
+        QCOMPARE(p.messages.seen.size(), 1);
         QVERIFY(p.shows(kNames[0]));
     }
 
@@ -247,17 +242,13 @@ class StopNameTest : public QObject {
 
         Form1 board;
         frmOption options(&board);
-        mdlIniIo ini(board, options,
-                     {[](ControlPanelRecord&) {}, [](const ControlPanelRecord&) { return 0; }, nullptr});
+        mdlIniIo ini(board, options, nullptr, nullptr);
         ini.setFileName(file);
-        QStringList messages;
-        setMsgBoxHandler([&](const MsgBoxRequest& m) {
-            messages << m.prompt;
-            return MsgResult::Ok;
-        });
-        ini.LoadIni();
-        setMsgBoxHandler({});
-        QCOMPARE(messages.isEmpty(), loadCompletes);
+        {
+            Messages messages;
+            ini.LoadIni();
+            QCOMPARE(messages.seen.isEmpty(), loadCompletes);
+        }
         ChimeiCtl_B* strip = board.ChimeiCtl();
         QCOMPARE(strip->BackColor(), 0x112233);
         QCOMPARE(strip->ForeColor(), 0x445566);
@@ -274,7 +265,7 @@ class StopNameTest : public QObject {
         p.setRoute("40", "2");
         ChimeiCtl_B* strip = p.strip();
         QTRY_VERIFY_WITH_TIMEOUT(strip->canvasTop() < 150, 3000); // rising through the column
-        p.answer = MsgResult::Yes;
+        p.messages.answer = MsgResult::Yes;
         p.panel()->close();
         QVERIFY(p.app.hasEnded());
         QCOMPARE(p.exits, 1);

@@ -102,12 +102,14 @@ class TestSeirikenNumSet : public QObject {
         markLabels(board);
         board.setPicture(QPixmap(100, 50));
         QStringList calls;
-        SeirikenOptionDefaults options;
-        options.showLabels = [&] { calls << QStringLiteral("Check1"); };
-        options.setLabelColor = [&](int mode, int32_t color) {
+        SeirikenDefaults options;
+        connect(&options, &SeirikenDefaults::labelsShownChanged, [&](bool shown) {
+            calls << (shown ? QStringLiteral("Check1") : QStringLiteral("Check1 cleared"));
+        });
+        connect(&options, &SeirikenDefaults::labelColorChanged, [&](int mode, int32_t color) {
             calls << QStringLiteral("Command5(%1)=%2").arg(mode).arg(color, 6, 16, QLatin1Char('0'));
-        };
-        SetDefaultInfo(board, options);
+        });
+        options.SetDefaultInfo(board);
 
         QCOMPARE(calls,
                  (QStringList{"Check1", "Command5(0)=ffffff", "Command5(1)=c0ffc0", "Command5(2)=80c0ff"}));
@@ -121,7 +123,7 @@ class TestSeirikenNumSet : public QObject {
 
         // Without the options dialog the board's own defaults still apply.
         board.setPicture(QPixmap(10, 10));
-        SetDefaultInfo(board, {});
+        SeirikenDefaults().SetDefaultInfo(board);
         QCOMPARE(board.picture().toImage(), board.imgRes(0).toImage());
     }
 };

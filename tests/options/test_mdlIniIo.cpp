@@ -31,7 +31,7 @@
 namespace {
 
 // The windows a settings file reaches, with a stand-in for the control panel's record.
-struct Program {
+struct Program : ControlPanelSettings {
     Form1 board;
     frmOption options{&board};
     ControlPanelRecord panel; // what the control panel holds
@@ -39,16 +39,15 @@ struct Program {
     bool panelSet = false;
     mdlIniIo ini;
 
-    explicit Program(const QString& file)
-        : ini(board, options,
-              {[this](ControlPanelRecord& r) { r = panel; },
-               [this](const ControlPanelRecord& r) {
-                   if (panelRefuses) return panelRefuses;
-                   panel = r;
-                   panelSet = true;
-                   return 0;
-               },
-               nullptr}) {
+    void GetCtrlDataInfo(ControlPanelRecord& r) const override { r = panel; }
+    int SetCtrlDataInfo(const ControlPanelRecord& r) override {
+        if (panelRefuses) return panelRefuses;
+        panel = r;
+        panelSet = true;
+        return 0;
+    }
+
+    explicit Program(const QString& file) : ini(board, options, this, nullptr) {
         ini.setFileName(file);
         board.InitDegit();
         options.Check1()->setChecked(true); // the start-up default of the labels

@@ -4,6 +4,7 @@
 #include "companion/cp932.h"
 #include "companion/dialogscript.h"
 #include "companion/messagebox.h"
+#include "messages.h"
 #include "options/SettingsRecord.h"
 #include "options/frmOption.h"
 #include "preview/SeirikenPreview.h"
@@ -44,7 +45,7 @@ struct Page {
     QString chosen;
     QByteArray filter;
     QString title;
-    QList<MsgBoxRequest> messages;
+    Messages messages;
     SeirikenPreview preview;
     QComboBox companies;
     frmOption dlg;
@@ -56,18 +57,11 @@ struct Page {
             return chosen;
         };
         setDialogScript(&script);
-        setMsgBoxHandler([this](const MsgBoxRequest& r) {
-            messages << r;
-            return MsgResult::Ok;
-        });
         preview.setPreviewSize(50, 40);
         dlg.setPreviewTarget(&preview, &companies);
         dlg.chkUseSeiriPrev()->setChecked(true);
     }
-    ~Page() {
-        setDialogScript(nullptr);
-        setMsgBoxHandler({});
-    }
+    ~Page() { setDialogScript(nullptr); }
     void choose(const QString& path) {
         chosen = path;
         dlg.Command1()->click();
@@ -85,7 +79,7 @@ class TestPreviewPage : public QObject {
         QCOMPARE(page.filter,
                  cp932::encode(QStringLiteral("整理券プラグイン(*.4SP)")) + QByteArray("\0*.4SP\0\0", 8));
         QCOMPARE(page.title, QStringLiteral("プラグインの選択"));
-        QVERIFY(page.messages.isEmpty());
+        QVERIFY(page.messages.seen.isEmpty());
         QCOMPARE(page.dlg.txtSeiriPlgDir()->text(), kStandard);
         QCOMPARE(
             lines(page.dlg.List1()),
@@ -126,12 +120,12 @@ class TestPreviewPage : public QObject {
         const QString comment = page.dlg.txtPlginComment()->toPlainText();
 
         page.choose(path);
-        QCOMPARE(page.messages.size(), 1);
-        QCOMPARE(page.messages[0].prompt,
+        QCOMPARE(page.messages.seen.size(), 1);
+        QCOMPARE(page.messages.seen[0].prompt,
                  QStringLiteral("指定したファイルはプラグインでないか、内容が不正です"));
-        QCOMPARE(page.messages[0].title, QStringLiteral("プラグインロードエラー"));
-        QCOMPARE(page.messages[0].icon, MsgIcon::Critical);
-        QCOMPARE(page.messages[0].buttons, MsgButtons::Ok);
+        QCOMPARE(page.messages.seen[0].title, QStringLiteral("プラグインロードエラー"));
+        QCOMPARE(page.messages.seen[0].icon, MsgIcon::Critical);
+        QCOMPARE(page.messages.seen[0].buttons, MsgButtons::Ok);
         QCOMPARE(page.dlg.txtSeiriPlgDir()->text(), kStandard);
         QCOMPARE(lines(page.dlg.List1()), before);
         QCOMPARE(page.dlg.txtPlginComment()->toPlainText(), comment);
@@ -190,7 +184,7 @@ class TestPreviewPage : public QObject {
         QCOMPARE(other.dlg.SetOptionInfo(record), 0);
         QCOMPARE(other.dlg.txtSeiriPlgDir()->text(), kNotAPlugin);
         QCOMPARE(other.dlg.List1()->count(), 0);
-        QVERIFY(other.messages.isEmpty());
+        QVERIFY(other.messages.seen.isEmpty());
     }
 };
 

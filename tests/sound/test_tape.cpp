@@ -35,7 +35,7 @@ class FakeEngine : public SpeechEngine {
 };
 
 // The control panel and options as the tape sees them.
-struct Panel {
+struct Panel : TapeOptions {
     Log log;
     QString caption;
     QString toolTip;
@@ -48,32 +48,41 @@ struct Panel {
     QStringList sounds = {"s0", "s1", "s2", "always.wav", "one.wav", "two.wav", "three.wav"};
     QWidget window;
 
-    TapeHost host() {
-        window.setObjectName(QStringLiteral("frmCtl"));
-        TapeHost h;
-        h.setGroupEnabled = [this](bool on) { groupEnabled = on; };
-        h.setGroupCaption = [this](const QString& c) { caption = c; };
-        h.setButtonsEnabled = [this](bool on) { buttonsEnabled = on; };
-        h.setGroupToolTip = [this](const QString& tip) { toolTip = tip; };
-        h.dataForward = [this] { log << QStringLiteral("data forward"); };
-        h.dataBack = [this] { log << QStringLiteral("data back"); };
-        h.playSnd = [this](const QString& path, const QString& channel, bool sync) {
-            log << QStringLiteral("play %1 %2%3")
-                       .arg(path, channel, sync ? QStringLiteral(" sync") : QString());
-        };
-        h.selectSound = [this](int i) { return sounds.value(i); };
-        h.alwaysSound = [this] { return always; };
-        h.synchronousSound = [this] { return synchronous; };
-        h.owner = [this] { return &window; };
-        h.osName = [this] { return os; };
-        h.createEngine = [this]() -> std::unique_ptr<SpeechEngine> {
-            if (!engineAvailable) return nullptr;
-            return std::make_unique<FakeEngine>(&log);
-        };
-        return h;
+    Panel() { window.setObjectName(QStringLiteral("frmCtl")); }
+    QString selectSound(int i) const override { return sounds.value(i); }
+    bool alwaysSound() const override { return always; }
+    bool synchronousSound() const override { return synchronous; }
+
+    std::unique_ptr<SpeechEngine> createEngine() {
+        if (!engineAvailable) return nullptr;
+        return std::make_unique<FakeEngine>(&log);
+    }
+    void attach(mdlM_Tape& tape) {
+        QObject::connect(&tape, &mdlM_Tape::groupEnabledChanged, [this](bool on) { groupEnabled = on; });
+        QObject::connect(&tape, &mdlM_Tape::groupCaptionChanged, [this](const QString& c) { caption = c; });
+        QObject::connect(&tape, &mdlM_Tape::buttonsEnabledChanged, [this](bool on) { buttonsEnabled = on; });
+        QObject::connect(&tape, &mdlM_Tape::groupToolTipChanged,
+                         [this](const QString& tip) { toolTip = tip; });
+        QObject::connect(&tape, &mdlM_Tape::dataStepRequested, [this](bool forward) {
+            log << (forward ? QStringLiteral("data forward") : QStringLiteral("data back"));
+        });
+        QObject::connect(&tape, &mdlM_Tape::soundRequested,
+                         [this](const QString& path, const QString& channel, bool sync) {
+                             log << QStringLiteral("play %1 %2%3")
+                                        .arg(path, channel, sync ? QStringLiteral(" sync") : QString());
+                         });
     }
     // What happened since the last call.
     Log take() { return std::exchange(log, {}); }
+};
+
+// The tape wired to a Panel, as the application wires it to the real one.
+struct Tape : mdlM_Tape {
+    explicit Tape(Panel& p)
+        : mdlM_Tape(
+              &p, [&p] { return p.createEngine(); }, [&p] { return p.os; }) {
+        p.attach(*this);
+    }
 };
 
 void writeFile(const QString& path, const char* utf8) {
@@ -102,7 +111,7 @@ class TestTape : public QObject {
     void initWithAndWithoutEngine() {
         {
             Panel p;
-            mdlM_Tape tape(p.host());
+            Tape tape(p);
             tape.InitTape();
             QVERIFY(tape.SpeechReady());
             QCOMPARE(p.caption, QStringLiteral("音合使用可"));
@@ -115,7 +124,7 @@ class TestTape : public QObject {
             Panel p;
             p.engineAvailable = vista; // on that system the engine is not even tried
             if (vista) p.os = QStringLiteral("Windows Vista");
-            mdlM_Tape tape(p.host());
+            Tape tape(p);
             tape.InitTape();
             QVERIFY(!tape.SpeechReady());
             QCOMPARE(p.caption, QStringLiteral("音合使用不可"));
@@ -130,7 +139,7 @@ class TestTape : public QObject {
 
     void forwardFromTheStart() {
         Panel p;
-        mdlM_Tape tape(p.host());
+        Tape tape(p);
         tape.InitTape();
         QVERIFY(tape.LoadTape(folder(), QStringLiteral("123")));
         QCOMPARE(tape.TapeCount(), 4);
@@ -158,7 +167,7 @@ class TestTape : public QObject {
     // The group's tool tip tells what is being spoken and how it is read.
     void toolTipShowsWhatIsSpoken() {
         Panel p;
-        mdlM_Tape tape(p.host());
+        Tape tape(p);
         tape.InitTape();
         QVERIFY(tape.LoadTape(folder(), QStringLiteral("123")));
         tape.pressNext();
@@ -169,7 +178,7 @@ class TestTape : public QObject {
 
     void backwardToTheStart() {
         Panel p;
-        mdlM_Tape tape(p.host());
+        Tape tape(p);
         tape.InitTape();
         QVERIFY(tape.LoadTape(folder(), QStringLiteral("123")));
         // Right after loading, "戻し" goes to entry 1 without speaking, yet entry 1 steps the fares back.
@@ -190,7 +199,7 @@ class TestTape : public QObject {
     void alwaysSoundOnlyForForward() {
         Panel p;
         p.always = true;
-        mdlM_Tape tape(p.host());
+        Tape tape(p);
         tape.InitTape();
         QVERIFY(tape.LoadTape(folder(), QStringLiteral("123")));
         for (int i = 0; i < 4; ++i) {
@@ -209,7 +218,7 @@ class TestTape : public QObject {
 
     void reloadReplacesTheTape() {
         Panel p;
-        mdlM_Tape tape(p.host());
+        Tape tape(p);
         tape.InitTape();
         writeFile(m_dir.filePath(QStringLiteral("8tp.csv")),
                   "a,0,0\r\nb,0,0\r\nc,0,0\r\nd,0,0\r\ne,0,0\r\nf,0,0\r\ng,0,0\r\nh,0,0\r\n");
@@ -240,7 +249,7 @@ class TestTape : public QObject {
         QFETCH(QByteArray, content);
         if (exists) writeFile(m_dir.filePath(route + QStringLiteral("tp.csv")), content.constData());
         Panel p;
-        mdlM_Tape tape(p.host());
+        Tape tape(p);
         tape.InitTape();
         QVERIFY(tape.LoadTape(folder(), QStringLiteral("123")));
         tape.pressNext();
@@ -257,10 +266,10 @@ class TestTape : public QObject {
 
     void stopAdjustRelease() {
         Panel p;
-        mdlM_Tape tape(p.host());
+        Tape tape(p);
         tape.InitTape();
         tape.StopSpeech();
-        tape.ShowSpeechSetting();
+        tape.ShowSpeechSetting(&p.window);
         QCOMPARE(p.take(), (Log{"stop", "adjust frmCtl 音声の調節"}));
         tape.ReleaseTape();
         QCOMPARE(p.take(), (Log{"stop", "released"}));
