@@ -3,6 +3,8 @@
 // background is the panel picture; 60 fare cells sit in the picture's digit windows (5 rows of 12), a
 // ticket-number label above each. The board is dragged with the left mouse button; a double-click on a
 // fare cell opens the digit settings and spreads the chosen zero rule, shift and zero fill to all cells.
+// Beside that the board can be drawn at a larger scale or full screen, on a chosen capture background;
+// by default it is the board as designed.
 
 #include "companion/faresizes.h"
 #include "companion/platform.h"
@@ -49,7 +51,8 @@ class Form1 : public QWidget {
     const QPixmap& imgRes(int index) const;
 
     // The board's background picture: drawn at the top-left corner, unscaled; a larger picture is cut
-    // off, a smaller one leaves the rest in the window's button-face grey.
+    // off, a smaller one leaves the rest in the window's button-face grey. At another board scale a
+    // user's picture is scaled with the board, smoothly; the built-in one is drawn at that scale.
     void setPicture(const QPixmap& picture);
     const QPixmap& picture() const { return m_picture; }
 

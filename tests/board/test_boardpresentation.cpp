@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <array>
+#include <functional>
 
 namespace {
 
@@ -181,6 +182,37 @@ class TestBoardPresentation : public QObject {
             QVERIFY2(c == frame || c == qRgb(0x70, 0x70, 0x70) || c == panelBlack,
                      qPrintable(QStringLiteral("column %1: %2").arg(x).arg(c, 8, 16)));
         }
+    }
+
+    // A new scale or full screen shows at once: the board and each cell are painted once, complete,
+    // with no picture of a half-laid-out board in between.
+    void oneRepaintPerChange() {
+        Form1 board;
+        fill(board);
+        board.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&board));
+        QCoreApplication::processEvents();
+        struct PaintCounter : QObject {
+            QHash<QObject*, int> paints;
+            bool eventFilter(QObject* o, QEvent* e) override {
+                if (e->type() == QEvent::Paint) ++paints[o];
+                return false;
+            }
+        } counter;
+        board.installEventFilter(&counter);
+        for (int i = 1; i <= Form1::kCellCount; ++i)
+            board.Degit(i)->installEventFilter(&counter);
+        const auto change = [&](const std::function<void()>& what) {
+            counter.paints.clear();
+            what();
+            QCoreApplication::processEvents();
+            QCOMPARE(counter.paints.value(&board), 1);
+            for (int i = 1; i <= Form1::kCellCount; ++i)
+                QCOMPARE(counter.paints.value(board.Degit(i)), 1);
+        };
+        change([&] { board.setBoardScale(3); });
+        change([&] { board.setFullScreenOn(QGuiApplication::primaryScreen()); });
+        change([&] { board.setFullScreenOn(nullptr); });
     }
 
     // A user's panel is shown at the board's scale, smoothly: it covers the scaled board.
