@@ -176,7 +176,10 @@ QPalette ChimeiCtl_B::viewportPalette() const {
 }
 
 double ChimeiCtl_B::exactCanvasTop() const {
-    return m_phase == Phase::Moving ? m_position : double(canvasTop());
+    // The fraction only while the canvas stands where the scroll put it (an empty name sets it to the top
+    // until the next step).
+    if (m_phase == Phase::Moving && std::lround(m_position) == canvasTop()) return m_position;
+    return canvasTop();
 }
 
 int ChimeiCtl_B::viewportHeight() const {
