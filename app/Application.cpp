@@ -17,6 +17,7 @@
 #include "sound/mdlM_Tape.h"
 #include "sound/mdlSndAPI.h"
 #include "strip/ChimeiCtl_B.h"
+#include "strip/stripwindow.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -74,6 +75,45 @@ Application::Application(Outputs outputs, QObject* parent)
         subject.stop = m_fares.row(m_fares.CurrentStop).Chimei;
         return subject;
     });
+    // The strip window shows the strip at the board's own scale (the fit factor when the board fits its
+    // screen), and follows it when the board's scale changes.
+    connect(m_presenter.get(), &BoardPresenter::stripWindowRequested, this, &Application::showStripWindow);
+    connect(m_board.get(), &Form1::presentationChanged, this, [this] {
+        if (m_stripWindow) m_stripWindow->setScale(m_board->boardScale());
+    });
+}
+
+void Application::showStripWindow(bool shown) {
+    if (!shown) {
+        if (m_stripWindow && m_stripWindow->isVisible()) {
+            keepStripPlace();
+            m_stripWindow->hide();
+        }
+        return;
+    }
+    if (!m_stripWindow) {
+        // Built when first asked for: a run that never shows it pays nothing for it.
+        m_stripWindow = std::make_unique<StripWindow>(m_board->ChimeiCtl());
+        // Closed by the user: the menu item is cleared and the choice kept, as if unticked there.
+        connect(m_stripWindow.get(), &StripWindow::closedByUser, this, [this] {
+            keepStripPlace();
+            m_presenter->setStripShown(false);
+        });
+        const std::optional<QPoint> place =
+            ProgramSettings::load(platform::programIniPath()).board.stripPlace;
+        // A place on a screen no longer there is left to the window system.
+        if (place && QGuiApplication::screenAt(*place + QPoint(8, 8))) m_stripWindow->move(*place);
+    }
+    m_stripWindow->setScale(m_board->boardScale());
+    m_stripWindow->show();
+}
+
+void Application::keepStripPlace() {
+    if (!m_stripWindow || !m_stripWindow->isVisible()) return;
+    const QString path = platform::programIniPath();
+    ProgramSettings all = ProgramSettings::load(path);
+    all.board.stripPlace = m_stripWindow->pos();
+    all.save(path); // a place not kept is no loss: the window system places the window next time
 }
 
 void Application::setBoardPresentation(const CommandLine::Board& options) {
@@ -136,6 +176,7 @@ void Application::wireSound(Outputs outputs) {
 
 Application::~Application() {
     stopRemote();
+    m_stripWindow.reset();
     m_presenter.reset();
     m_keys.reset();
     // The tape and the sound refer to the panel and the options, the panel to the board and the
@@ -189,6 +230,7 @@ void Application::start() {
     m_ini->LoadIni();
     m_presenter->applyFullScreen();
     m_board->show();
+    if (m_presenter->current().showStrip) showStripWindow(true);
     loadKeys();
     m_starting = false;
     if (m_endAsked) quit();
@@ -250,5 +292,8 @@ void Application::quit() {
     m_options->hide();
     m_panel->hide();
     m_board->hide();
+    // Hidden, not closed: the strip window comes back at the next start when it was open at the end.
+    keepStripPlace();
+    if (m_stripWindow) m_stripWindow->hide();
     if (m_exit) m_exit();
 }

@@ -11,6 +11,7 @@
 #include <memory>
 
 class BoardPresenter;
+class StripWindow;
 class ConsoleKeys;
 class QHostAddress;
 class RemoteConsole;
@@ -71,6 +72,8 @@ class Application : public QObject {
     void stopRemote();
     remote::Server* remoteServer() const { return m_remote.get(); }
     remote::Window* remoteWindow() const { return m_remoteWindow.get(); }
+    // The separate stop-name strip window, once it has been asked for (nullptr before).
+    StripWindow* stripWindow() const { return m_stripWindow.get(); }
 
     // How the event loop is left (QCoreApplication::exit by default).
     void setExitHandler(std::function<void()> exit) { m_exit = std::move(exit); }
@@ -87,6 +90,8 @@ class Application : public QObject {
     void placeWindows();
     void wireSound(Outputs outputs);
     void loadKeys();
+    void showStripWindow(bool shown);
+    void keepStripPlace();
 
     DataIo m_fares;
     std::unique_ptr<Form1> m_board;
@@ -101,6 +106,7 @@ class Application : public QObject {
     std::unique_ptr<RemoteConsole> m_remoteConsole;
     std::unique_ptr<remote::Server> m_remote;
     std::unique_ptr<remote::Window> m_remoteWindow;
+    std::unique_ptr<StripWindow> m_stripWindow;
     QString m_keyMapFile;
     std::function<void()> m_exit;
     bool m_ended = false;

@@ -48,6 +48,25 @@ bool readBool(const QSettings& ini, const QString& key, bool fallback, QStringLi
     return fallback;
 }
 
+// A window's place as two keys in desktop pixels: both or none. Desktops of several screens reach into
+// negative coordinates; anything beyond kPlaceLimit is a hand-edit, not a place.
+std::optional<QPoint> readPlace(const QSettings& ini, const QString& xKey, const QString& yKey,
+                                QStringList* problems) {
+    constexpr int kPlaceLimit = 100000;
+    if (!ini.contains(xKey) && !ini.contains(yKey)) return std::nullopt;
+    int v[2] = {0, 0};
+    const QString keys[2] = {xKey, yKey};
+    for (int i = 0; i < 2; ++i) {
+        bool ok = false;
+        v[i] = ini.value(keys[i]).toString().trimmed().toInt(&ok);
+        if (!ok || v[i] < -kPlaceLimit || v[i] > kPlaceLimit) {
+            if (problems) *problems << QStringLiteral("%1: %2").arg(keys[i], ini.value(keys[i]).toString());
+            return std::nullopt;
+        }
+    }
+    return QPoint(v[0], v[1]);
+}
+
 } // namespace
 
 QString ProgramSettings::scaleName(Scale scale) {
@@ -124,6 +143,8 @@ ProgramSettings ProgramSettings::load(const QString& path, QStringList* problems
         bad(QStringLiteral("Board/Background"));
     s.board.alwaysOnTop = readBool(ini, QStringLiteral("Board/AlwaysOnTop"), s.board.alwaysOnTop, problems);
     s.board.showStrip = readBool(ini, QStringLiteral("Board/ShowStrip"), s.board.showStrip, problems);
+    s.board.stripPlace =
+        readPlace(ini, QStringLiteral("Board/StripLeft"), QStringLiteral("Board/StripTop"), problems);
 
     s.remote.enabled = readBool(ini, QStringLiteral("Remote/Enabled"), s.remote.enabled, problems);
     if (ini.contains(QStringLiteral("Remote/Address"))) {
@@ -153,6 +174,13 @@ bool ProgramSettings::save(const QString& path) const {
     ini.setValue(QStringLiteral("Board/Background"), backgroundName(board.background));
     ini.setValue(QStringLiteral("Board/AlwaysOnTop"), board.alwaysOnTop);
     ini.setValue(QStringLiteral("Board/ShowStrip"), board.showStrip);
+    if (board.stripPlace) {
+        ini.setValue(QStringLiteral("Board/StripLeft"), board.stripPlace->x());
+        ini.setValue(QStringLiteral("Board/StripTop"), board.stripPlace->y());
+    } else {
+        ini.remove(QStringLiteral("Board/StripLeft"));
+        ini.remove(QStringLiteral("Board/StripTop"));
+    }
     ini.setValue(QStringLiteral("Remote/Enabled"), remote.enabled);
     ini.setValue(QStringLiteral("Remote/Address"), remote.address);
     ini.setValue(QStringLiteral("Remote/Port"), int(remote.port));

@@ -6,9 +6,11 @@
 // file, group or key gives the default; a value that cannot be used gives the default too and is named
 // in `problems`, so a hand-edited file never stops the program.
 
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <optional>
 
 struct ProgramSettings {
     // Board scales offered; Fit fills the board's screen with the proportions kept.
@@ -23,6 +25,9 @@ struct ProgramSettings {
         Background background = Background::Black;
         bool alwaysOnTop = false;
         bool showStrip = false; // the separate stop-name strip window
+        // Where the strip window was last, its frame's top-left corner on the desktop; none: the window
+        // system places it.
+        std::optional<QPoint> stripPlace;
         friend bool operator==(const Board&, const Board&) = default;
     };
     struct Remote {

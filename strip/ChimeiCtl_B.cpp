@@ -124,6 +124,7 @@ void ChimeiCtl_B::DrawDot16(int32_t& X, int32_t& Y, QString& strText) {
     m_printer.print(m_glyphCell, form.printed, face, m_fontBold, form.ox, form.oy);
     chimei::sampleGlyph(m_glyphCell, form.transposed, m_canvasImage, X, Y, rgbOf(m_foreColor));
     m_canvas->update(X, Y, chimei::kFootprint, chimei::kFootprint);
+    emit pictureChanged();
 }
 
 void ChimeiCtl_B::Refresh() {
@@ -133,6 +134,7 @@ void ChimeiCtl_B::Refresh() {
 void ChimeiCtl_B::clearCanvas() {
     m_canvasImage.fill(rgbOf(m_backColor));
     m_canvas->update();
+    emit pictureChanged();
 }
 
 void ChimeiCtl_B::resizeCanvas(int height) {
@@ -141,12 +143,14 @@ void ChimeiCtl_B::resizeCanvas(int height) {
     m_canvasImage.fill(rgbOf(m_backColor));
     m_canvas->resize(chimei::kCanvasWidth, height);
     m_canvas->update();
+    emit pictureChanged();
 }
 
 void ChimeiCtl_B::placeCanvas(double top) {
     // The display shows the canvas at a whole pixel; the fraction stays in the scroll position.
     constexpr double kLimit = 1e9;
     m_canvas->move(0, int(std::lround(std::clamp(top, -kLimit, kLimit))));
+    emit canvasMoved();
 }
 
 int ChimeiCtl_B::canvasTop() const {
@@ -155,6 +159,27 @@ int ChimeiCtl_B::canvasTop() const {
 
 QSize ChimeiCtl_B::viewportSize() const {
     return m_viewport->size();
+}
+
+QRect ChimeiCtl_B::viewportGeometry() const {
+    return m_viewport->geometry();
+}
+
+QRect ChimeiCtl_B::clientGeometry() const {
+    // Taken from the border rather than from the inner widget, whose layout a hidden strip may not have
+    // run yet.
+    return m_viewport->contentsRect().translated(m_viewport->pos());
+}
+
+QPalette ChimeiCtl_B::viewportPalette() const {
+    return m_viewport->palette();
+}
+
+double ChimeiCtl_B::exactCanvasTop() const {
+    // The fraction only while the canvas stands where the scroll put it (an empty name sets it to the top
+    // until the next step).
+    if (m_phase == Phase::Moving && std::lround(m_position) == canvasTop()) return m_position;
+    return canvasTop();
 }
 
 int ChimeiCtl_B::viewportHeight() const {
@@ -176,11 +201,13 @@ void ChimeiCtl_B::applyBackColor(int32_t color) {
         pal.setColor(QPalette::Window, platform::fromColorRef(color));
         w->setPalette(pal);
     }
+    emit pictureChanged();
 }
 
 void ChimeiCtl_B::applyBorder(int16_t appearance) {
     m_appearance = appearance;
     m_viewport->setFrameStyle(appearance == 0 ? QFrame::NoFrame : (QFrame::WinPanel | QFrame::Sunken));
+    emit pictureChanged();
 }
 
 void ChimeiCtl_B::setBackColor(int32_t color) {
@@ -218,6 +245,7 @@ void ChimeiCtl_B::setAppearance(int16_t appearance) {
     applyBorder(appearance);
     applyBackColor(m_backColor);
     m_viewport->resize(appearance == 0 ? kFlatViewport : kRaisedViewport);
+    emit pictureChanged();
     emit propertyChanged(kKeyAppearance);
 }
 
@@ -309,8 +337,9 @@ void ChimeiCtl_B::beginPause(qint64 from) {
 
 void ChimeiCtl_B::armTimer(qint64 delayMs) {
     // Nobody sees a hidden strip move (the board of this model keeps its strip hidden), so a hidden
-    // strip's scroll does not wake the program; it takes up its pass again when it is shown.
-    if (!isVisible()) {
+    // strip's scroll does not wake the program, unless the strip window shows it; it takes up its pass
+    // again when it is shown.
+    if (!isVisible() && !m_shownElsewhere) {
         m_timer.stop();
         return;
     }
@@ -357,6 +386,15 @@ void ChimeiCtl_B::advanceScroll() {
     }
 }
 
+void ChimeiCtl_B::setShownElsewhere(bool shown) {
+    if (shown == m_shownElsewhere) return;
+    m_shownElsewhere = shown;
+    if (shown && m_phase != Phase::Idle)
+        advanceScroll();
+    else if (!shown && !isVisible())
+        m_timer.stop();
+}
+
 void ChimeiCtl_B::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (m_phase != Phase::Idle) advanceScroll();
@@ -364,5 +402,5 @@ void ChimeiCtl_B::showEvent(QShowEvent* event) {
 
 void ChimeiCtl_B::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    m_timer.stop();
+    if (!m_shownElsewhere) m_timer.stop();
 }

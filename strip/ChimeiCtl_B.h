@@ -102,6 +102,20 @@ class ChimeiCtl_B : public QWidget {
     QSize viewportSize() const;
     QString text() const { return m_text; }
 
+    // What another window needs to draw the strip as it stands, in the strip's own pixels: the viewport
+    // (with its border when Appearance is not 0), the area inside the border that clips the canvas, the
+    // palette the border is drawn in, and the canvas top with the fraction of a pixel that a running
+    // scroll has reached.
+    QRect viewportGeometry() const;
+    QRect clientGeometry() const;
+    QPalette viewportPalette() const;
+    double exactCanvasTop() const;
+
+    // Another window shows what this strip draws (the strip window), so its scroll runs while the strip
+    // itself is hidden, exactly as it would on screen. Off again, a hidden strip stops waking the program.
+    void setShownElsewhere(bool shown);
+    bool isShownElsewhere() const { return m_shownElsewhere; }
+
     // The scroll's time source in milliseconds (a monotonic clock unless a test sets one). The timer calls
     // advanceScroll(), which takes every step due by the clock's time; tests call it after moving a fake
     // clock on.
@@ -112,6 +126,11 @@ class ChimeiCtl_B : public QWidget {
   signals:
     // A stored property changed; `key` is its stored name ("BackColor", "Speed", ...).
     void propertyChanged(const QString& key);
+    // The strip's picture changed: dots drawn, the canvas cleared or resized, the ground, border or
+    // viewport changed. Not sent for a move of the canvas alone.
+    void pictureChanged();
+    // The canvas moved (a scroll step, a new pass, back to the top).
+    void canvasMoved();
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -156,6 +175,7 @@ class ChimeiCtl_B : public QWidget {
     bool m_scrollStopped = true;
     Phase m_phase = Phase::Idle;
     bool m_firstPass = false;
+    bool m_shownElsewhere = false;
     double m_position = 0;    // canvas top in pixels, fractions kept
     qint64 m_pauseEnd = 0;    // clock time the current pause ends
     qint64 m_stepsDoneTo = 0; // clock time up to which steps have been taken

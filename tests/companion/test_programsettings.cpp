@@ -29,13 +29,23 @@ class TestProgramSettings : public QObject {
     void savedSettingsReadBack() {
         QTemporaryDir dir;
         ProgramSettings s;
-        s.board = {ProgramSettings::Scale::x1_5, 1, true, ProgramSettings::Background::Magenta, true, true};
+        s.board = {ProgramSettings::Scale::x1_5,
+                   1,
+                   true,
+                   ProgramSettings::Background::Magenta,
+                   true,
+                   true,
+                   QPoint(-1200, 40)};
         s.remote = {true, QStringLiteral("0.0.0.0"), 9000};
         const QString path = dir.filePath(QStringLiteral("sub/fareboard.ini"));
         QVERIFY(s.save(path));
         QStringList problems;
         QCOMPARE(ProgramSettings::load(path, &problems), s);
         QVERIFY(problems.isEmpty());
+        // A place forgotten is gone from the file too.
+        s.board.stripPlace.reset();
+        QVERIFY(s.save(path));
+        QCOMPARE(ProgramSettings::load(path, &problems), s);
     }
 
     void otherGroupsOfTheFileStay() {
@@ -57,6 +67,10 @@ class TestProgramSettings : public QObject {
                                     << QStringLiteral("Board/Background");
         QTest::newRow("flag") << QByteArray("[Board]\nFullScreen=maybe\n")
                               << QStringLiteral("Board/FullScreen");
+        QTest::newRow("strip place, one key")
+            << QByteArray("[Board]\nStripLeft=10\nStripTop=\n") << QStringLiteral("Board/StripTop");
+        QTest::newRow("strip place, far off")
+            << QByteArray("[Board]\nStripLeft=9999999\nStripTop=5\n") << QStringLiteral("Board/StripLeft");
         QTest::newRow("port zero") << QByteArray("[Remote]\nPort=0\n") << QStringLiteral("Remote/Port");
         QTest::newRow("port too big")
             << QByteArray("[Remote]\nPort=70000\n") << QStringLiteral("Remote/Port");
