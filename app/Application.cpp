@@ -5,10 +5,14 @@
 #include "app/remoteconsole.h"
 #include "board/Form1.h"
 #include "board/SeirikenNumSet.h"
+#include "board/boardpresenter.h"
+#include "board/compositing.h"
 #include "companion/messagebox.h"
 #include "companion/platform.h"
+#include "companion/programsettings.h"
 #include "options/frmOption.h"
 #include "options/mdlIniIo.h"
+#include "remote/remoteendpoint.h"
 #include "remote/remoteserver.h"
 #include "remote/remotewindow.h"
 #include "sound/SpeechEngine.h"
@@ -16,10 +20,13 @@
 #include "sound/mdlSndAPI.h"
 #include "strip/ChimeiCtl_B.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
@@ -62,6 +69,50 @@ Application::Application(Outputs outputs, QObject* parent)
     // Keys reach the console's buttons from either window, ahead of whatever control has the focus.
     m_keys = std::make_unique<ConsoleKeys>(m_panel.get(), m_board.get());
     qApp->installEventFilter(m_keys.get());
+
+    m_presenter = std::make_unique<BoardPresenter>(*m_board, platform::programIniPath(), desktopComposites());
+    // A saved picture is named after the route and the stop on the board.
+    m_presenter->setSubjectSource([this] {
+        BoardPresenter::Subject subject;
+        if (m_fares.StopCount <= 0) return subject;
+        subject.route = m_panel->RouteNo();
+        subject.stop = m_fares.row(m_fares.CurrentStop).Chimei;
+        return subject;
+    });
+    addRemoteToBoardMenu();
+}
+
+void Application::addRemoteToBoardMenu() {
+    QMenu* menu = m_presenter->menu();
+    menu->addSeparator();
+    QAction* item = menu->addAction(remote::Window::kTitle);
+    item->setObjectName(QStringLiteral("remoteMenuItem"));
+    item->setCheckable(true);
+    connect(menu, &QMenu::aboutToShow, item, [this, item] { item->setChecked(m_remote != nullptr); });
+    // Kept like the menu's other choices: the next start has the remote as it was left.
+    connect(item, &QAction::triggered, this, [this, item](bool on) {
+        if (on) {
+            if (!startRemoteAsSet().isEmpty()) {
+                item->setChecked(false);
+                return;
+            }
+        } else {
+            stopRemote();
+        }
+        const QString path = platform::programIniPath();
+        ProgramSettings all = ProgramSettings::load(path);
+        all.remote.enabled = on;
+        all.save(path);
+    });
+}
+
+void Application::setBoardPresentation(const CommandLine::Board& options) {
+    ProgramSettings::Board board = m_presenter->current();
+    if (options.scale) board.scale = *options.scale;
+    if (options.screen) board.screen = *options.screen;
+    if (options.fullScreen) board.fullScreen = true;
+    if (options.background) board.background = *options.background;
+    m_presenter->setForThisRun(board);
 }
 
 void Application::loadKeys() {
@@ -115,6 +166,7 @@ void Application::wireSound(Outputs outputs) {
 
 Application::~Application() {
     stopRemote();
+    m_presenter.reset();
     m_keys.reset();
     // The tape and the sound refer to the panel and the options, the panel to the board and the
     // options, the options to the board.
@@ -143,6 +195,23 @@ QString Application::startRemote(const QHostAddress& address, quint16 port, bool
     return {};
 }
 
+QString Application::startRemoteAsSet() {
+    const ProgramSettings::Remote settings = ProgramSettings::load(platform::programIniPath()).remote;
+    QHostAddress address;
+    uint16_t port = 0;
+    const QString portText = QString::number(settings.port);
+    if (!remote::parseEndpoint(settings.address + u':' + portText, &address, &port) &&
+        !remote::parseEndpoint(QStringLiteral("[%1]:%2").arg(settings.address, portText), &address, &port)) {
+        const QString problem =
+            QStringLiteral(
+                "リモート操作盤を始められません。\r\n%1 の Address「%2」は IP アドレスではありません。")
+                .arg(QDir::toNativeSeparators(platform::programIniPath()), settings.address);
+        MsgBox(m_panel.get(), {problem, kAppTitle, MsgIcon::Exclamation, MsgButtons::Ok, MsgResult::Ok});
+        return problem;
+    }
+    return startRemote(address, port);
+}
+
 void Application::stopRemote() {
     m_remoteWindow.reset();
     m_remote.reset();
@@ -165,6 +234,7 @@ void Application::start() {
     m_board->applyRegion();
     m_board->update();
     m_ini->LoadIni();
+    m_presenter->applyFullScreen();
     m_board->show();
     loadKeys();
     m_starting = false;

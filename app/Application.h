@@ -2,6 +2,7 @@
 // The application: it builds the fare board, the options dialog and the control panel, wires them
 // together, and runs start-up and shut-down in their order. It owns the fare table and every window.
 
+#include "app/commandline.h"
 #include "app/faretable.h"
 #include "sound/snd_output.h"
 
@@ -9,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+class BoardPresenter;
 class ConsoleKeys;
 class QHostAddress;
 class RemoteConsole;
@@ -63,8 +65,15 @@ class Application : public QObject {
     // without it) when `tell` is set.
     QString startRemote(const QHostAddress& address, quint16 port, bool tell = true);
     void stopRemote();
+    // Starts it on the address and port of the program's INI ([Remote]); an address there that is not
+    // an IP address is told, as a port in use is.
+    QString startRemoteAsSet();
     remote::Server* remoteServer() const { return m_remote.get(); }
     remote::Window* remoteWindow() const { return m_remoteWindow.get(); }
+    // How the board is presented in this run (the command line's choices), over what the program's
+    // settings keep. Applied at once; full screen when the board is first shown.
+    void setBoardPresentation(const CommandLine::Board& board);
+    BoardPresenter* presenter() const { return m_presenter.get(); }
 
     // How the event loop is left (QCoreApplication::exit by default).
     void setExitHandler(std::function<void()> exit) { m_exit = std::move(exit); }
@@ -79,6 +88,7 @@ class Application : public QObject {
 
   private:
     void placeWindows();
+    void addRemoteToBoardMenu();
     void wireSound(Outputs outputs);
     void loadKeys();
 
@@ -94,6 +104,7 @@ class Application : public QObject {
     std::unique_ptr<RemoteConsole> m_remoteConsole;
     std::unique_ptr<remote::Server> m_remote;
     std::unique_ptr<remote::Window> m_remoteWindow;
+    std::unique_ptr<BoardPresenter> m_presenter;
     QString m_keyMapFile;
     std::function<void()> m_exit;
     bool m_ended = false;

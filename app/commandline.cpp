@@ -50,6 +50,26 @@ const std::vector<OptionSpec>& optionSpecs() {
                         "（アドレスを省くと 127.0.0.1、このコンピュータからだけ）。"),
          QStringLiteral("Start the remote console: a phone's browser drives the console (the address is "
                         "127.0.0.1, this computer only, unless named).")},
+        {{QStringLiteral("board-scale")},
+         QStringLiteral("倍率"),
+         QStringLiteral("S"),
+         QStringLiteral("運賃表示器の表示倍率: 1, 1.5, 2, 3, 4, fit（画面に合わせる）。"),
+         QStringLiteral("Draw the fare board at scale S: 1, 1.5, 2, 3, 4 or fit (to its screen).")},
+        {{QStringLiteral("board-screen")},
+         QStringLiteral("番号"),
+         QStringLiteral("N"),
+         QStringLiteral("全画面にする画面の番号（0 から）。"),
+         QStringLiteral("Show the board full screen on screen N (counted from 0).")},
+        {{QStringLiteral("fullscreen")},
+         {},
+         {},
+         QStringLiteral("運賃表示器を全画面で表示します。"),
+         QStringLiteral("Show the fare board full screen.")},
+        {{QStringLiteral("background")},
+         QStringLiteral("色"),
+         QStringLiteral("NAME"),
+         QStringLiteral("盤の周りの背景色: black, green, blue, magenta, transparent。"),
+         QStringLiteral("The colour round the board: black, green, blue, magenta or transparent.")},
     };
     return specs;
 }
@@ -137,6 +157,37 @@ CommandLine parseCommandLine(const QStringList& arguments, bool japanese) {
         result.remote = true;
         result.remoteAddress = address.toString();
         result.remotePort = port;
+    }
+    // The board's presentation for this run; a value that names nothing is the user's mistake.
+    const auto badValue = [&](const QString& option, const QString& value, const QString& allowed) {
+        return fail(japanese
+                        ? QStringLiteral("--%1 の値が正しくありません: %2（%3）").arg(option, value, allowed)
+                        : QStringLiteral("bad value for --%1: %2 (%3)").arg(option, value, allowed));
+    };
+    if (parser.isSet(QStringLiteral("board-scale"))) {
+        ProgramSettings::Scale scale;
+        const QString value = parser.value(QStringLiteral("board-scale"));
+        if (!ProgramSettings::scaleFromName(value, &scale))
+            return badValue(QStringLiteral("board-scale"), value, QStringLiteral("1, 1.5, 2, 3, 4, fit"));
+        result.board.scale = scale;
+    }
+    if (parser.isSet(QStringLiteral("board-screen"))) {
+        const QString value = parser.value(QStringLiteral("board-screen"));
+        bool ok = false;
+        const int screen = value.trimmed().toInt(&ok);
+        if (!ok || screen < 0 || screen > 63)
+            return badValue(QStringLiteral("board-screen"), value,
+                            japanese ? QStringLiteral("0 から 63") : QStringLiteral("0 to 63"));
+        result.board.screen = screen;
+    }
+    result.board.fullScreen = parser.isSet(QStringLiteral("fullscreen"));
+    if (parser.isSet(QStringLiteral("background"))) {
+        ProgramSettings::Background background;
+        const QString value = parser.value(QStringLiteral("background"));
+        if (!ProgramSettings::backgroundFromName(value, &background))
+            return badValue(QStringLiteral("background"), value,
+                            QStringLiteral("black, green, blue, magenta, transparent"));
+        result.board.background = background;
     }
     if (parser.isSet(QStringLiteral("help"))) {
         result.action = CommandLine::Action::ShowHelp;

@@ -3,8 +3,11 @@
 // as it always has; every option that changes a run is listed here with its help text in Japanese and in
 // English, and parsed before any window exists, so --help and --version need no display.
 
+#include "companion/programsettings.h"
+
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 struct CommandLine {
     enum class Action {
@@ -29,6 +32,15 @@ struct CommandLine {
     bool remote = false;
     QString remoteAddress;
     quint16 remotePort = 0;
+    // How the board is presented in this run, over what the program's settings keep (and never kept):
+    // --board-scale S, --board-screen N (0-based), --fullscreen, --background NAME.
+    struct Board {
+        std::optional<ProgramSettings::Scale> scale;
+        std::optional<int> screen;
+        bool fullScreen = false;
+        std::optional<ProgramSettings::Background> background;
+    };
+    Board board;
 };
 
 // `arguments` as main() receives them, the program's own path first. `japanese` chooses the language of

@@ -3,6 +3,7 @@
 // size of a cell), once with our M_Degit cells and once with 60 QLCDNumber widgets of the same size and
 // digit count, in the same run. Both are timed several times, alternating, and the fastest pass of each
 // counts, so that other work on the machine weighs less. The ratio is M_Degit / QLCDNumber; goal <= 1.0.
+// It is measured with the board at scale 1 and at scale 3 (cells three times as large each way).
 #include "digit/M_Degit.h"
 
 #include <QApplication>
@@ -36,18 +37,15 @@ double msPerRound(std::vector<std::unique_ptr<Widget>>& cells, int rounds, int& 
     return double(t.nsecsElapsed()) / 1e6 / rounds;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 200;
-
+// Both kinds of cell at `scale` times the design size; prints their times and returns the ratio.
+double measure(int rounds, qreal scale) {
     QWidget board;
     std::vector<std::unique_ptr<M_Degit>> degits;
     std::vector<std::unique_ptr<QLCDNumber>> lcds;
     for (int i = 0; i < kCells; ++i) {
         auto d = std::make_unique<M_Degit>(&board);
         d->setDegitStyle(1);
+        d->setDrawScale(scale);
         d->ResetDegit(0);
         degits.push_back(std::move(d));
         auto l = std::make_unique<QLCDNumber>(4, &board);
@@ -70,9 +68,22 @@ int main(int argc, char** argv) {
         bestDegit = std::min(bestDegit, msPerRound(degits, rounds, degitRound, target, setDegit));
         bestLcd = std::min(bestLcd, msPerRound(lcds, rounds, lcdRound, target, setLcd));
     }
-    std::printf("%d cells, %d rounds per pass, best of 5 passes\n", kCells, rounds);
-    std::printf("M_Degit:    %8.3f ms per round (%.1f us per cell)\n", bestDegit, bestDegit * 1000 / kCells);
-    std::printf("QLCDNumber: %8.3f ms per round (%.1f us per cell)\n", bestLcd, bestLcd * 1000 / kCells);
-    std::printf("ratio M_Degit / QLCDNumber: %.2f (goal <= 1.0)\n", bestDegit / bestLcd);
+    const QSize size = degits.front()->size();
+    std::printf("scale %g: %d cells of %dx%d, %d rounds per pass, best of 5 passes\n", scale, kCells,
+                size.width(), size.height(), rounds);
+    std::printf("  M_Degit:    %8.3f ms per round (%.1f us per cell)\n", bestDegit,
+                bestDegit * 1000 / kCells);
+    std::printf("  QLCDNumber: %8.3f ms per round (%.1f us per cell)\n", bestLcd, bestLcd * 1000 / kCells);
+    std::printf("  ratio M_Degit / QLCDNumber: %.2f (goal <= 1.0)\n", bestDegit / bestLcd);
+    return bestDegit / bestLcd;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 200;
+    measure(rounds, 1.0);
+    measure(rounds, 3.0);
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "board/Form1.h"
 
+#include "board/boardpresentation.h"
 #include "board/paneldrawing.h"
 #include "board/panelgeometry.h"
 #include "companion/platform.h"
@@ -8,9 +9,12 @@
 #include "strip/ChimeiCtl_B.h"
 
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRegion>
+#include <QScreen>
+#include <QStyle>
 #include <QWindow>
 
 namespace {
@@ -53,13 +57,37 @@ PropertyBag stripDesign() {
     return bag;
 }
 
-// The board's shape: its rectangle with corners rounded by a 2 x 2 ellipse, which on whole pixels
-// takes off the single pixel at each corner.
-QRegion roundedRegion(const QSize& size) {
-    const int w = size.width(), h = size.height();
-    if (w < 3 || h < 3) return QRegion(0, 0, w, h);
-    return QRegion(1, 0, w - 2, h).united(QRegion(0, 1, w, h - 2));
-}
+// A ticket-number label drawn at the board's scale: its font stays the design font that the label
+// styles set, and the text is laid out anew in that font scaled, never a small text stretched.
+class BoardLabel : public QLabel {
+  public:
+    using QLabel::QLabel;
+    void setDrawScale(qreal scale) {
+        if (scale == m_scale) return;
+        m_scale = scale;
+        update();
+    }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override {
+        if (m_scale == 1.0) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        QFont scaledFont = font();
+        if (scaledFont.pointSizeF() > 0)
+            scaledFont.setPointSizeF(scaledFont.pointSizeF() * m_scale);
+        else
+            scaledFont.setPixelSize(std::max(1, int(std::lround(scaledFont.pixelSize() * m_scale))));
+        QPainter p(this);
+        p.setFont(scaledFont);
+        style()->drawItemText(&p, contentsRect(), QStyle::visualAlignment(layoutDirection(), alignment()),
+                              palette(), isEnabled(), text(), foregroundRole());
+    }
+
+  private:
+    qreal m_scale = 1.0;
+};
 
 } // namespace
 
@@ -91,7 +119,7 @@ void Form1::createLabels() {
     QPalette pal;
     pal.setColor(QPalette::WindowText, Qt::white);
     for (int i = 0; i <= kCellCount; ++i) {
-        auto* label = new QLabel(this);
+        auto* label = new BoardLabel(this);
         label->setObjectName(QStringLiteral("lblSeiriNum(%1)").arg(i));
         label->setGeometry(i == 0 ? pixels(kHiddenLabelTwips) : panel::labelRect(i));
         label->setAlignment(Qt::AlignCenter);
@@ -151,7 +179,11 @@ M_Degit* Form1::TimeDegit(int index) const {
 }
 
 void Form1::drawBuiltInPictures() {
-    m_builtIn.fill(QPixmap::fromImage(panel::drawBuiltInPanel(1.0, devicePixelRatioF())));
+    m_builtIn.fill(QPixmap::fromImage(panel::drawBuiltInPanel(m_contentScale, devicePixelRatioF())));
+}
+
+bool Form1::isBuiltIn(const QPixmap& picture) const {
+    return picture.cacheKey() == m_builtIn[0].cacheKey();
 }
 
 const QPixmap& Form1::imgRes(int index) const {
@@ -173,15 +205,140 @@ void Form1::InitDegit() {
 }
 
 void Form1::GetFormInfo(FormInfo& info) const {
-    m_place.fromPixels(pos(), info.Left, info.Top);
+    // Full screen is a way of showing the board, not a place: the window's own place is kept.
+    m_place.fromPixels(m_fullScreen ? m_windowedPos : pos(), info.Left, info.Top);
 }
 
 void Form1::SetFormInfo(const FormInfo& info) {
-    move(m_place.toPixels(info.Left, info.Top));
+    const QPoint place = m_place.toPixels(info.Left, info.Top);
+    if (m_fullScreen)
+        m_windowedPos = place;
+    else
+        move(place);
 }
 
 void Form1::applyRegion() {
-    setMask(roundedRegion(size()));
+    m_regionApplied = true;
+    updateShape();
+}
+
+bool Form1::showsBackground() const {
+    return m_fullScreen || m_translucent || m_background != QColor(Qt::black);
+}
+
+void Form1::updateShape() {
+    if (!m_regionApplied) return;
+    // Cut to its shape the window shows the desktop in its corners; a window that shows the capture
+    // background paints the corners itself.
+    if (showsBackground())
+        clearMask();
+    else
+        setMask(presentation::boardRegion(size(), m_contentScale));
+}
+
+QRect Form1::contentRect() const {
+    return QRect(m_contentOrigin, presentation::scaledSize(m_contentScale));
+}
+
+void Form1::layoutContent(qreal scale, const QPoint& origin) {
+    const bool rescaled = scale != m_contentScale;
+    m_contentScale = scale;
+    m_contentOrigin = origin;
+    const auto place = [&](QWidget* w, const QRect& design) {
+        w->setGeometry(presentation::scaledRect(design, scale).translated(origin));
+    };
+    for (int i = 0; i <= kCellCount; ++i) {
+        static_cast<BoardLabel*>(m_labels[i])->setDrawScale(scale);
+        place(m_labels[i], i == 0 ? pixels(kHiddenLabelTwips) : panel::labelRect(i));
+        m_cells[i]->setDrawScale(scale);
+        place(m_cells[i], i == 0 ? pixels(kHiddenCellTwips) : panel::cellRect(i));
+    }
+    for (int i = 0; i < 2; ++i) {
+        m_clock[i]->setDrawScale(scale);
+        place(m_clock[i], pixels(QRect(kClockTopLeftTwips[i], kClockSizeTwips)));
+    }
+    // The strip stays hidden on this board: it keeps its design size, so what it draws is the same at
+    // every scale of the board.
+    if (rescaled) {
+        const bool showingBuiltIn = isBuiltIn(m_picture);
+        drawBuiltInPictures();
+        if (showingBuiltIn) m_picture = m_builtIn[0];
+    }
+    update();
+}
+
+void Form1::setBoardScale(qreal scale) {
+    if (!(scale > 0)) return;
+    m_windowScale = scale;
+    if (m_fullScreen) return; // taken up again when full screen ends
+    // Everything is placed before the window takes its new size, so it is painted once, complete.
+    layoutContent(scale, QPoint());
+    setFixedSize(presentation::scaledSize(scale));
+    updateShape();
+    emit presentationChanged();
+}
+
+void Form1::setFullScreenOn(QScreen* screen) {
+    if (screen) {
+        if (!m_fullScreen) m_windowedPos = pos();
+        m_fullScreen = true;
+        const QRect area = screen->geometry();
+        const qreal scale = presentation::fitScale(area.size());
+        const QSize board = presentation::scaledSize(scale);
+        layoutContent(scale,
+                      QPoint((area.width() - board.width()) / 2, (area.height() - board.height()) / 2));
+        setFixedSize(area.size());
+        updateShape();
+        if (QWindow* window = windowHandle()) window->setScreen(screen);
+        move(area.topLeft());
+        setWindowState(windowState() | Qt::WindowFullScreen);
+    } else {
+        if (!m_fullScreen) return;
+        m_fullScreen = false;
+        layoutContent(m_windowScale, QPoint());
+        setWindowState(windowState() & ~Qt::WindowFullScreen);
+        setFixedSize(presentation::scaledSize(m_windowScale));
+        updateShape();
+        move(m_windowedPos);
+    }
+    emit presentationChanged();
+}
+
+void Form1::setBackground(const QColor& color, bool translucent) {
+    if (color == m_background && translucent == m_translucent) return;
+    if (translucent != m_translucent) {
+        // A window takes its alpha channel when it is created: it is made again with or without one.
+        const bool shown = isVisible();
+        if (shown) hide();
+        if (windowHandle()) destroy();
+        setAttribute(Qt::WA_TranslucentBackground, translucent);
+        setAttribute(Qt::WA_OpaquePaintEvent, !translucent);
+        m_translucent = translucent;
+        if (shown) show();
+    }
+    m_background = color;
+    updateShape();
+    update();
+}
+
+QImage Form1::snapshot() {
+    const QRect board = contentRect();
+    const qreal dpr = devicePixelRatioF();
+    QImage image(board.size() * dpr, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(m_background);
+    {
+        // The board as the window shows it, then the corners outside its shape in the background.
+        QImage content(image.size(), QImage::Format_ARGB32_Premultiplied);
+        content.setDevicePixelRatio(dpr);
+        content.fill(Qt::transparent);
+        render(&content, QPoint(), QRegion(board), RenderFlags(DrawWindowBackground | DrawChildren));
+        QPainter p(&image);
+        p.setClipRegion(presentation::boardRegion(board.size(), m_contentScale));
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(0, 0, content);
+    }
+    return image;
 }
 
 void Form1::DeleteRgn() {
@@ -226,18 +383,37 @@ void Form1::closeEvent(QCloseEvent* event) {
 void Form1::paintEvent(QPaintEvent*) {
     // Moved to a screen of another pixel ratio: the built-in picture is drawn again for it.
     if (m_builtIn[0].devicePixelRatio() != devicePixelRatioF()) {
-        const bool showingBuiltIn = m_picture.cacheKey() == m_builtIn[0].cacheKey();
+        const bool showingBuiltIn = isBuiltIn(m_picture);
         drawBuiltInPictures();
         if (showingBuiltIn) m_picture = m_builtIn[0];
     }
     QPainter p(this);
-    p.fillRect(rect(), palette().color(QPalette::Button));
-    p.drawPixmap(0, 0, m_picture);
+    const QRect board = contentRect();
+    if (showsBackground()) {
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.fillRect(rect(), m_background);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        p.setClipRegion(presentation::boardRegion(board.size(), m_contentScale).translated(board.topLeft()));
+    }
+    p.fillRect(board, palette().color(QPalette::Button));
+    if (m_contentScale == 1.0 || isBuiltIn(m_picture)) {
+        p.drawPixmap(board.topLeft(), m_picture);
+    } else {
+        // A user's picture is a raster of its own size: shown at the board's scale, smoothly.
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawPixmap(QRectF(board.topLeft(), m_picture.deviceIndependentSize() * m_contentScale), m_picture,
+                     QRectF(m_picture.rect()));
+    }
+}
+
+void Form1::contextMenuEvent(QContextMenuEvent* event) {
+    emit contextMenuRequested(event->globalPos());
 }
 
 void Form1::mousePressEvent(QMouseEvent* event) {
     // Only the board's own surface drags it: a press on a cell or a label reaches here unhandled.
     if (event->button() != Qt::LeftButton || childAt(event->position().toPoint())) return;
+    if (m_fullScreen) return; // a full-screen board stays where it is
     if (QWindow* window = windowHandle(); window && window->startSystemMove()) return;
     m_dragging = true;
     m_dragOffset = event->globalPosition().toPoint() - pos();

@@ -3,6 +3,8 @@
 // background is the panel picture; 60 fare cells sit in the picture's digit windows (5 rows of 12), a
 // ticket-number label above each. The board is dragged with the left mouse button; a double-click on a
 // fare cell opens the digit settings and spreads the chosen zero rule, shift and zero fill to all cells.
+// Beside that the board can be drawn at a larger scale or full screen, on a chosen capture background;
+// by default it is the board as designed.
 
 #include "companion/faresizes.h"
 #include "companion/platform.h"
@@ -19,6 +21,7 @@
 
 class ChimeiCtl_B;
 class M_Degit;
+class QScreen;
 
 class Form1 : public QWidget {
     Q_OBJECT
@@ -48,7 +51,8 @@ class Form1 : public QWidget {
     const QPixmap& imgRes(int index) const;
 
     // The board's background picture: drawn at the top-left corner, unscaled; a larger picture is cut
-    // off, a smaller one leaves the rest in the window's button-face grey.
+    // off, a smaller one leaves the rest in the window's button-face grey. At another board scale a
+    // user's picture is scaled with the board, smoothly; the built-in one is drawn at that scale.
     void setPicture(const QPixmap& picture);
     const QPixmap& picture() const { return m_picture; }
 
@@ -76,9 +80,36 @@ class Form1 : public QWidget {
     // One clock tick at `now`: hours to TimeDegit(0), minutes to TimeDegit(1).
     void clockTick(const QTime& now);
 
+    // --- presentation: the board drawn at a scale, full screen, and what shows round it ---
+    // The scale of the board in its window (1: the board as designed, 756 x 234). The window, its
+    // shape, every child and the built-in picture are laid out and drawn anew at that size.
+    void setBoardScale(qreal scale);
+    qreal boardScale() const { return m_windowScale; }
+    // Full screen on `screen`: the board scaled to fit it with its proportions kept, centred on the
+    // background colour. Nullptr leaves full screen for the window at its own scale and place.
+    void setFullScreenOn(QScreen* screen);
+    bool boardFullScreen() const { return m_fullScreen; }
+    // What shows outside the board's rounded shape and round a full-screen board. Black keeps the
+    // window cut to its shape, as it always was; another colour fills the corners instead, so that a
+    // capture of the window shows the colour there. `translucent` needs a compositing desktop.
+    void setBackground(const QColor& color, bool translucent);
+    QColor background() const { return m_background; }
+    // The scale the board is drawn at now, and where in the window it is drawn.
+    qreal contentScale() const { return m_contentScale; }
+    QRect contentRect() const;
+    // The board as it looks now, at its current scale, with the background in its corners.
+    QImage snapshot();
+
+  signals:
+    // A right-click on the board, a cell or a label, at `globalPos`.
+    void contextMenuRequested(const QPoint& globalPos);
+    // The board's scale or full-screen state changed.
+    void presentationChanged();
+
   protected:
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -90,6 +121,10 @@ class Form1 : public QWidget {
     void createStrip();
     void drawBuiltInPictures();
     void spreadDegitSettings(int index);
+    void layoutContent(qreal scale, const QPoint& origin);
+    void updateShape();
+    bool showsBackground() const;
+    bool isBuiltIn(const QPixmap& picture) const;
 
     std::array<QLabel*, kCellCount + 1> m_labels{};
     std::array<M_Degit*, kCellCount + 1> m_cells{};
@@ -100,6 +135,15 @@ class Form1 : public QWidget {
     QTimer* m_timer = nullptr;
     QPointer<QWidget> m_controlPanel;
     platform::TwipsPlace m_place; // the position as the settings file gave it, exact to the twip
+
+    qreal m_windowScale = 1.0;  // the board's scale in its window
+    qreal m_contentScale = 1.0; // the scale drawn now: the window's, or the one that fits the screen
+    QPoint m_contentOrigin;     // where the board is drawn in the window (off 0, 0 only in full screen)
+    bool m_fullScreen = false;
+    QPoint m_windowedPos; // the window's place while it is full screen, kept as the place to save
+    bool m_regionApplied = false;
+    QColor m_background = Qt::black;
+    bool m_translucent = false;
 
     // Dragging by mouse deltas, where the window system does not move the window itself.
     bool m_dragging = false;

@@ -152,6 +152,14 @@ void M_Degit::setBackColor(int32_t color) {
     repaintFace();
 }
 
+void M_Degit::setDrawScale(qreal scale) {
+    if (!(scale > 0) || scale == m_drawScale) return;
+    m_drawScale = scale;
+    resizeToKeta();
+    m_image = QImage();
+    update();
+}
+
 void M_Degit::ResetDegit(int16_t nMode) {
     const int16_t shift = m_shift, zeroMode = m_zeroMode, fillZero = m_fillZero;
     setShift(0);
@@ -209,16 +217,18 @@ void M_Degit::renderFace(qreal dpr) {
     const auto style = segment::Style(m_face.style);
     const segment::SizeClass& size = segment::sizeClass(m_face.sizeClass);
     const int step = size.advance() + m_face.charExtra;
-    const int faceWidth = width();
+    // The face is laid out at its design size and drawn at the draw scale times the pixel ratio.
+    const int faceWidth = m_drawScale == 1.0 ? width() : int(std::lround(width() / m_drawScale));
+    const qreal scale = dpr * m_drawScale;
     // Work in device pixels so that every glyph lands on whole pixels at any ratio.
     QPainter p(&m_image);
     p.scale(1 / dpr, 1 / dpr);
-    const int top = int(std::lround(-1 * dpr));
-    const auto originOf = [dpr](qint64 x) { return int(std::lround(double(x) * dpr)); };
+    const int top = int(std::lround(-1 * scale));
+    const auto originOf = [scale](qint64 x) { return int(std::lround(double(x) * scale)); };
 
     // Only positions inside the face are drawn, however many a stored Keta asks for.
     const int visible = (faceWidth + step - 1) / step;
-    const QImage eight = segment::glyphImage(style, m_face.sizeClass, m_face.bold, dpr,
+    const QImage eight = segment::glyphImage(style, m_face.sizeClass, m_face.bold, scale,
                                              segment::segmentsOf(u'8'), rgbOf(m_face.unlit));
     for (int k = 0; k < std::min(m_face.positions, visible); ++k)
         p.drawImage(originOf(qint64(k) * step), top, eight);
@@ -231,13 +241,17 @@ void M_Degit::renderFace(qreal dpr) {
         const qint64 x = faceWidth - (count - i) * qint64(step);
         p.drawImage(
             originOf(x), top,
-            segment::glyphImage(style, m_face.sizeClass, m_face.bold, dpr, segments, rgbOf(m_face.lit)));
+            segment::glyphImage(style, m_face.sizeClass, m_face.bold, scale, segments, rgbOf(m_face.lit)));
     }
 }
 
 void M_Degit::resizeToKeta() {
     const segment::SizeClass& size = segment::sizeClass(m_degitSize);
-    resize(platform::twipsToPixels(m_keta * size.advanceTwips), platform::twipsToPixels(size.heightTwips));
+    const auto scaled = [this](int pixels) {
+        return m_drawScale == 1.0 ? pixels : int(std::lround(pixels * m_drawScale));
+    };
+    resize(scaled(platform::twipsToPixels(m_keta * size.advanceTwips)),
+           scaled(platform::twipsToPixels(size.heightTwips)));
 }
 
 QSize M_Degit::sizeHint() const {

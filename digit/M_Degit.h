@@ -60,6 +60,11 @@ class M_Degit : public QWidget {
     int32_t BackColor() const { return m_backColor; }
     void setBackColor(int32_t color);
 
+    // The size the cell is drawn at, as a factor of its design size (1: as designed). The face is
+    // drawn anew at the scaled size, never stretched, so its segments stay on whole device pixels.
+    qreal drawScale() const { return m_drawScale; }
+    void setDrawScale(qreal scale);
+
     // The owner handle passed to the companion dialogs.
     QWidget* hwnd() { return this; }
 
@@ -133,6 +138,7 @@ class M_Degit : public QWidget {
     // Drawing as this platform does it: bold faces, no extra spacing between characters.
     bool m_bold = true;
     int m_charExtra = 0;
+    qreal m_drawScale = 1.0;
 
     Face m_face;    // what the face shows
     QImage m_image; // the face painted at the current size and pixel ratio; null = paint again

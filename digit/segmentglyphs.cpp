@@ -3,7 +3,9 @@
 #include <QHash>
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <utility>
 
 namespace segment {
 
@@ -188,10 +190,12 @@ QImage glyphMask(Style style, int sizeClassIndex, bool bold, qreal dpr, uint8_t 
 
 QImage glyphImage(Style style, int sizeClassIndex, bool bold, qreal dpr, uint8_t segments, QRgb color) {
     // Cells share their glyphs: the board's 60 cells use a handful of colours and one size.
-    static QHash<quint64, QImage> cache;
-    const quint64 key = quint64(int(style)) | quint64(normalisedSize(sizeClassIndex)) << 2 |
-                        quint64(bold) << 4 | quint64(segments) << 5 |
-                        quint64(std::lround(dpr * 64) & 0xFFFF) << 13 | quint64(color & 0xFFFFFF) << 29;
+    // Keyed by the exact scale: boards fitted to a screen draw at scales that differ in the last digits.
+    static QHash<std::pair<quint64, quint64>, QImage> cache;
+    const std::pair<quint64, quint64> key{quint64(int(style)) | quint64(normalisedSize(sizeClassIndex)) << 2 |
+                                              quint64(bold) << 4 | quint64(segments) << 5 |
+                                              quint64(color & 0xFFFFFF) << 13,
+                                          std::bit_cast<quint64>(double(dpr))};
     const auto it = cache.constFind(key);
     if (it != cache.constEnd()) return *it;
     if (cache.size() >= 4096) cache.clear();

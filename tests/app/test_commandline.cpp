@@ -84,6 +84,53 @@ class CommandLineTest : public QObject {
         QVERIFY(!parseCommandLine({"731"}, true).remote);
     }
 
+    void boardOptions_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("problem"); // a piece of the usage error, or "" when accepted
+        QTest::addColumn<int>("scale");       // -1: not given
+        QTest::addColumn<int>("screen");
+        QTest::addColumn<bool>("fullScreen");
+        QTest::addColumn<int>("background");
+        using S = ProgramSettings::Scale;
+        using B = ProgramSettings::Background;
+        QTest::newRow("none") << QStringList{} << "" << -1 << -1 << false << -1;
+        QTest::newRow("all four") << QStringList{"--board-scale", "1.5",          "--board-screen", "1",
+                                                 "--fullscreen",  "--background", "green"}
+                                  << "" << int(S::x1_5) << 1 << true << int(B::Green);
+        QTest::newRow("fit, transparent") << QStringList{"--board-scale=fit", "--background=transparent"}
+                                          << "" << int(S::Fit) << -1 << false << int(B::Transparent);
+        QTest::newRow("scale 5") << QStringList{"--board-scale", "5"} << "--board-scale" << -1 << -1 << false
+                                 << -1;
+        QTest::newRow("scale without value")
+            << QStringList{"--board-scale"} << "board-scale" << -1 << -1 << false << -1;
+        QTest::newRow("screen -1") << QStringList{"--board-screen", "-1"} << "--board-screen" << -1 << -1
+                                   << false << -1;
+        QTest::newRow("screen x") << QStringList{"--board-screen", "x"} << "--board-screen" << -1 << -1
+                                  << false << -1;
+        QTest::newRow("background red")
+            << QStringList{"--background", "red"} << "--background" << -1 << -1 << false << -1;
+    }
+    // Each option sets its choice for the run; a value that names nothing is a usage error naming it.
+    void boardOptions() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, problem);
+        const CommandLine c = parseCommandLine(QStringList{"731"} + args, false);
+        if (!problem.isEmpty()) {
+            QCOMPARE(int(c.action), int(CommandLine::Action::Fail));
+            QVERIFY2(c.text.contains(problem), qPrintable(c.text));
+            return;
+        }
+        QCOMPARE(int(c.action), int(CommandLine::Action::Run));
+        QTEST(c.board.scale ? int(*c.board.scale) : -1, "scale");
+        QTEST(c.board.screen.value_or(-1), "screen");
+        QTEST(c.board.fullScreen, "fullScreen");
+        QTEST(c.board.background ? int(*c.board.background) : -1, "background");
+        const CommandLine ja = parseCommandLine({"731", "--background", "red"}, true);
+        QVERIFY(ja.text.contains(QStringLiteral("--background の値が正しくありません: red")));
+        QVERIFY(
+            parseCommandLine({"731", "--help"}, true).text.contains(QStringLiteral("--board-scale 倍率")));
+    }
+
     void helpSpeaksTheLocalesLanguage() {
         const CommandLine ja = parseCommandLine({"731", "--help"}, true);
         QVERIFY(ja.text.startsWith(QStringLiteral("使い方: 731")));
