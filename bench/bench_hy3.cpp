@@ -1,6 +1,9 @@
-// Loading a route of 301 stops into the fare table (open, read, check, decode the names, fill the table),
-// against opening the same file and reading its bytes, measured side by side in the same run. The ratio
-// is what the reader adds to the bare file read; the goal is at most 2.
+// Loading a route into the fare table (open, read, check, decode the names, fill the table, empty the
+// rows the route before used and this one does not), against opening the same file and reading its
+// bytes, measured side by side in the same run. The ratio is what the reader adds to the bare file read;
+// the goal is at most 2. Two routes: the longest the table takes (301 stops, every row filled), and one
+// of ordinary length (40 stops) set again and again, as a driver sets a route, where emptying all 301
+// rows every time would be most of the reader's work.
 
 #include "app/faretable.h"
 #include "companion/cp932.h"
@@ -23,11 +26,11 @@ void putInt16(QByteArray& b, int v) {
     b.append(le, 2);
 }
 
-// 301 stops with names of ordinary length and a fare in every one of the 150 columns.
-QByteArray route301() {
+// `stops` stops with names of ordinary length and a fare in every one of the 150 columns.
+QByteArray route(int stops) {
     QByteArray b;
-    putInt16(b, kFareRows);
-    for (int r = 1; r <= kFareRows; ++r) {
+    putInt16(b, stops);
+    for (int r = 1; r <= stops; ++r) {
         const QByteArray name = cp932::encode(QStringLiteral("若葉台%1丁目北口").arg(r));
         putInt16(b, int(name.size()));
         b += name;
@@ -46,15 +49,8 @@ template <typename F> double fastestBatch(int rounds, F&& work) {
     return std::chrono::duration<double, std::micro>(Clock::now() - t0).count() / rounds;
 }
 
-} // namespace
-
-int main() {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("301.hy3");
-    {
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(route301()) < 0) return 1;
-    }
+// The ratio of loading the route in `path` (of `stops` stops) to reading its bytes.
+void compare(const QString& path, int stops) {
     auto io = std::make_unique<DataIo>();
     const auto raw = [&] {
         QFile f(path);
@@ -62,7 +58,7 @@ int main() {
         if (f.readAll().size() < 2) std::abort();
     };
     const auto load = [&] {
-        if (!io->loadFareFile(path, 1).isEmpty() || io->StopCount != kFareRows) std::abort();
+        if (!io->loadFareFile(path, 1).isEmpty() || io->StopCount != stops) std::abort();
     };
     // Warm the file cache and the code page tables first.
     raw();
@@ -73,8 +69,21 @@ int main() {
         rawUs = std::min(rawUs, fastestBatch(40, raw));
         loadUs = std::min(loadUs, fastestBatch(40, load));
     }
-    std::printf("read 301-record file raw:   %8.1f us\n", rawUs);
-    std::printf("loadFareFile (301 records): %8.1f us\n", loadUs);
-    std::printf("ratio load/raw: %.2f (goal <= 2)\n", loadUs / rawUs);
+    std::printf("read %3d-record file raw:   %8.1f us\n", stops, rawUs);
+    std::printf("loadFareFile (%3d records): %8.1f us\n", stops, loadUs);
+    std::printf("ratio load/raw, %3d stops: %.2f (goal <= 2)\n", stops, loadUs / rawUs);
+}
+
+} // namespace
+
+int main() {
+    QTemporaryDir dir;
+    for (const int stops : {kFareRows, 40}) {
+        const QString path = dir.filePath(QStringLiteral("%1.hy3").arg(stops));
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(route(stops)) < 0) return 1;
+        f.close();
+        compare(path, stops);
+    }
     return 0;
 }

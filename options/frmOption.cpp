@@ -10,6 +10,7 @@
 #include "companion/messagebox.h"
 #include "companion/platform.h"
 #include "digit/M_Degit.h"
+#include "options/frmOption_ui.h"
 #include "options/wrapbuttons.h"
 #include "preview/SeirikenBridge.h"
 #include "preview/SeirikenPreview.h"
@@ -30,6 +31,7 @@
 #include <QRadioButton>
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -103,7 +105,7 @@ const QString infoNote =
 // page 3
 const QString stripColourNames[2] = {QStringLiteral("背景色："), QStringLiteral("文字色：")};
 const QString fontOption = QStringLiteral("フォントオプション：");
-const QString fontRules[5] = {
+const QString fontRules[frmOption::kFontRuleCount] = {
     QStringLiteral("ゴシック体"), QStringLiteral("明朝体"), QStringLiteral("漢字はゴシック、それ以外は明朝"),
     QStringLiteral("漢字は明朝、それ以外はゴシック"), QStringLiteral("英数字はゴシック、それ以外は明朝")};
 const QString bold = QStringLiteral("太字（表示の不具合はサポート対象外）");
@@ -244,69 +246,6 @@ template <typename T, std::size_t N> T* at(const std::array<T*, N>& items, int i
 
 } // namespace
 
-struct frmOption::Ui {
-    std::array<QPushButton*, 6> Option1{};
-    QButtonGroup* pageGroup = nullptr;
-    std::array<QGroupBox*, 6> Frame1{};
-    QPushButton* Command4 = nullptr;
-
-    std::array<QLabel*, 2> Label3{};
-    std::array<QLineEdit*, 2> Text2{};
-    std::array<QPushButton*, 2> Command3{};
-    std::array<QPushButton*, 2> Command10{};
-
-    QCheckBox* Check1 = nullptr;
-    QGroupBox* Frame3 = nullptr;
-    QLabel* Label15 = nullptr;
-    std::array<QLabel*, 6> Label4{};
-    std::array<ColorButton*, 3> Command5{};
-    QComboBox* Combo2 = nullptr;
-    QCheckBox* Check2 = nullptr;
-    QGroupBox* Frame4 = nullptr;
-    std::array<QRadioButton*, 8> Option3{};
-    std::array<QGroupBox*, 3> Frame6{};
-    std::array<QLineEdit*, 3> txtSelectPanel{};
-    std::array<QPushButton*, 3> Command6{};
-    std::array<QLabel*, 2> Label5{};
-    QLabel* Label12 = nullptr;
-
-    std::array<QGroupBox*, 2> Frame5{};
-    std::array<ColorButton*, 3> Command8{};
-    M_Degit* M_Degit1 = nullptr;
-    std::array<QCheckBox*, 5> Check3{};
-    std::array<QComboBox*, 5> Combo4{};
-    QLabel* Label7 = nullptr;
-
-    std::array<ColorButton*, 2> Command9{};
-    QComboBox* Combo3 = nullptr;
-    QCheckBox* Check4 = nullptr;
-
-    std::array<QLabel*, 8> Label1{};
-    std::array<QLineEdit*, 11> txtSelectSound{};
-    std::array<QPushButton*, 11> cmdSelectSound{};
-    std::array<QPushButton*, 2> Option5{};
-    QButtonGroup* soundGroup = nullptr;
-    std::array<QGroupBox*, 2> Frame2{};
-    QGroupBox* Frame8 = nullptr;
-    QGroupBox* Frame9 = nullptr;
-    std::array<QRadioButton*, 2> Option6{};
-    std::array<QRadioButton*, 2> Option7{};
-    std::array<QRadioButton*, 4> Option2{};
-    QComboBox* Combo1 = nullptr;
-
-    QCheckBox* chkUseSeiriPrev = nullptr;
-    QGroupBox* Frame10 = nullptr;
-    QLineEdit* txtSeiriPlgDir = nullptr;
-    QPushButton* Command1 = nullptr;
-    QPushButton* Command11 = nullptr;
-    QPlainTextEdit* txtPlginComment = nullptr;
-    QListWidget* List1 = nullptr;
-    QGroupBox* Frame7 = nullptr;
-    std::array<QRadioButton*, 3> Option4{};
-    QLabel* Label10 = nullptr;
-    QPushButton* Command7 = nullptr;
-};
-
 frmOption::frmOption(Form1* board, QWidget* parent)
     : QDialog(parent), m_board(board), m_openFolder(&QDesktopServices::openUrl),
       m_ui(std::make_unique<Ui>()) {
@@ -324,9 +263,10 @@ frmOption::frmOption(Form1* board, QWidget* parent)
     setPalette(pal);
     setAutoFillBackground(true);
 
-    buildPages();
-    connectHandlers();
-    load();
+    // The values every page starts from: the record's first-run values, but for the labels, which
+    // start hidden until SetDefaultInfo shows them, and the fixed date, which is today.
+    m_values.panel.labelsShown = 0;
+    m_values.preview.fixedDateText = QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));
 }
 
 frmOption::~frmOption() = default;
@@ -338,8 +278,27 @@ void frmOption::setFolderOpener(FolderOpener opener) {
 // ---------------------------------------------------------------------------------------------------
 // Building the window
 
-// The page buttons, the pages and "OK".
-void frmOption::buildPages() {
+void frmOption::ensureShell() const {
+    if (!m_shellBuilt) const_cast<frmOption*>(this)->buildShell();
+}
+
+void frmOption::ensurePage(int page) const {
+    if (page < 0 || page >= 6 || m_pageBuilt[size_t(page)]) return;
+    ensureShell();
+    const_cast<frmOption*>(this)->buildPage(page);
+}
+
+// The whole dialog is there before it first shows, so that it opens at once complete.
+void frmOption::setVisible(bool visible) {
+    if (visible)
+        for (int k = 0; k < 6; ++k)
+            ensurePage(k);
+    QDialog::setVisible(visible);
+}
+
+// The page buttons, the empty pages and "OK".
+void frmOption::buildShell() {
+    m_shellBuilt = true;
     Ui& u = *m_ui;
     static constexpr int kPageButtonTops[6] = {45, 900, 1740, 2580, 3420, 4260};
     u.pageGroup = new QButtonGroup(this);
@@ -359,13 +318,40 @@ void frmOption::buildPages() {
     u.Command4->setGeometry(twips(7995, 5145, 1380, 375));
     u.Command4->setDefault(true);
 
-    buildFolderPage();
-    buildLabelPage();
-    buildDigitPage();
-    buildStripPage();
-    buildSoundPage();
-    buildPreviewPage();
-    groupOptionButtons();
+    connect(u.pageGroup, &QButtonGroup::idToggled, this, [this](int id, bool on) {
+        if (on) Option1_Click(id);
+    });
+    connect(u.Command4, &QPushButton::clicked, this, &frmOption::Command4_Click);
+    u.Option1[0]->setChecked(true);
+}
+
+// One page's controls, their handlers and their first state, then the values the page holds.
+void frmOption::buildPage(int page) {
+    m_pageBuilt[size_t(page)] = true;
+    switch (page) {
+    case 0:
+        buildFolderPage();
+        break;
+    case 1:
+        buildLabelPage();
+        break;
+    case 2:
+        buildDigitPage();
+        break;
+    case 3:
+        buildStripPage();
+        break;
+    case 4:
+        buildSoundPage();
+        break;
+    default:
+        buildPreviewPage();
+        break;
+    }
+    groupOptionButtons(page);
+    connectHandlers(page);
+    load(page);
+    bindPage(page);
 }
 
 // Page 0: data folders.
@@ -468,18 +454,28 @@ void frmOption::buildStripPage() {
 
 // Option buttons that belong together form a group of their own: sharing a frame with other buttons
 // (the play-mode frames lie inside the sound groups) must not tie them to those.
-void frmOption::groupOptionButtons() {
+void frmOption::groupOptionButtons(int page) {
     const Ui& u = *m_ui;
-    const std::initializer_list<std::initializer_list<QRadioButton*>> groups = {
-        {u.Option3[kAutoPanels], u.Option3[kIndividualPanels]},
-        {u.Option3[kOffBuiltIn], u.Option3[kOffUser]},
-        {u.Option3[kOn1BuiltIn], u.Option3[kOn1User]},
-        {u.Option3[kOn2BuiltIn], u.Option3[kOn2User]},
-        {u.Option6[0], u.Option6[1]},
-        {u.Option7[0], u.Option7[1]},
-        {u.Option2[0], u.Option2[1]},
-        {u.Option2[2], u.Option2[3]},
-        {u.Option4[0], u.Option4[1], u.Option4[2]}};
+    std::vector<std::vector<QRadioButton*>> groups;
+    switch (page) {
+    case 1:
+        groups = {{u.Option3[kAutoPanels], u.Option3[kIndividualPanels]},
+                  {u.Option3[kOffBuiltIn], u.Option3[kOffUser]},
+                  {u.Option3[kOn1BuiltIn], u.Option3[kOn1User]},
+                  {u.Option3[kOn2BuiltIn], u.Option3[kOn2User]}};
+        break;
+    case 4:
+        groups = {{u.Option6[0], u.Option6[1]},
+                  {u.Option7[0], u.Option7[1]},
+                  {u.Option2[0], u.Option2[1]},
+                  {u.Option2[2], u.Option2[3]}};
+        break;
+    case 5:
+        groups = {{u.Option4[0], u.Option4[1], u.Option4[2]}};
+        break;
+    default:
+        return;
+    }
     for (const auto& members : groups) {
         auto* group = new QButtonGroup(this);
         for (QRadioButton* b : members)
@@ -569,82 +565,116 @@ void frmOption::buildPreviewPage() {
     u.Command7 = button(g, text::chooseDate, 248, 95, 96, 23);
 }
 
-void frmOption::connectHandlers() {
+void frmOption::connectHandlers(int page) {
     Ui& u = *m_ui;
-    connect(u.pageGroup, &QButtonGroup::idToggled, this, [this](int id, bool on) {
-        if (on) Option1_Click(id);
-    });
-    connect(u.Command4, &QPushButton::clicked, this, &frmOption::Command4_Click);
-    for (int k = 0; k < 2; ++k) {
-        connect(u.Command3[k], &QPushButton::clicked, this, [this, k] { Command3_Click(k); });
-        connect(u.Command10[k], &QPushButton::clicked, this, [this, k] { Command10_Click(k); });
+    switch (page) {
+    case 0:
+        for (int k = 0; k < 2; ++k) {
+            connect(u.Command3[k], &QPushButton::clicked, this, [this, k] { Command3_Click(k); });
+            connect(u.Command10[k], &QPushButton::clicked, this, [this, k] { Command10_Click(k); });
+        }
+        break;
+    case 1:
+        connect(u.Check1, &QCheckBox::stateChanged, this, &frmOption::Check1_Click);
+        for (int k = 0; k < 3; ++k) {
+            connect(u.Command5[k], &QPushButton::clicked, this, [this, k] { Command5_Click(k); });
+            connect(u.Command6[k], &QPushButton::clicked, this, [this, k] { Command6_Click(k); });
+        }
+        for (int k = 0; k < 8; ++k)
+            connect(u.Option3[k], &QRadioButton::toggled, this, [this, k] { Option3_Click(k); });
+        break;
+    case 2:
+        for (int k = 0; k < 3; ++k)
+            connect(u.Command8[k], &QPushButton::clicked, this, [this, k] { Command8_Click(k); });
+        for (int k = 0; k < 5; ++k)
+            connect(u.Check3[k], &QCheckBox::stateChanged, this, [this, k] { Check3_Click(k); });
+        break;
+    case 3:
+        for (int k = 0; k < 2; ++k)
+            connect(u.Command9[k], &QPushButton::clicked, this, [this, k] { Command9_Click(k); });
+        break;
+    case 4:
+        for (int k = 0; k < int(u.cmdSelectSound.size()); ++k)
+            if (u.cmdSelectSound[k])
+                connect(u.cmdSelectSound[k], &QPushButton::clicked, this,
+                        [this, k] { cmdSelectSound_Click(k); });
+        connect(u.soundGroup, &QButtonGroup::idToggled, this, [this](int id, bool on) {
+            if (on) Option5_Click(id);
+        });
+        break;
+    default:
+        connect(u.Command7, &QPushButton::clicked, this, &frmOption::Command7_Click);
+        connect(u.Command1, &QPushButton::clicked, this, &frmOption::Command1_Click);
+        connect(u.Command11, &QPushButton::clicked, this, &frmOption::Command11_Click);
+        connect(u.chkUseSeiriPrev, &QCheckBox::stateChanged, this, &frmOption::chkUseSeiriPrev_Click);
+        break;
     }
-    connect(u.Check1, &QCheckBox::stateChanged, this, &frmOption::Check1_Click);
-    for (int k = 0; k < 3; ++k) {
-        connect(u.Command5[k], &QPushButton::clicked, this, [this, k] { Command5_Click(k); });
-        connect(u.Command6[k], &QPushButton::clicked, this, [this, k] { Command6_Click(k); });
-        connect(u.Command8[k], &QPushButton::clicked, this, [this, k] { Command8_Click(k); });
-    }
-    for (int k = 0; k < 8; ++k)
-        connect(u.Option3[k], &QRadioButton::toggled, this, [this, k] { Option3_Click(k); });
-    for (int k = 0; k < 5; ++k)
-        connect(u.Check3[k], &QCheckBox::stateChanged, this, [this, k] { Check3_Click(k); });
-    for (int k = 0; k < 2; ++k)
-        connect(u.Command9[k], &QPushButton::clicked, this, [this, k] { Command9_Click(k); });
-    for (int k = 0; k < int(u.cmdSelectSound.size()); ++k)
-        if (u.cmdSelectSound[k])
-            connect(u.cmdSelectSound[k], &QPushButton::clicked, this, [this, k] { cmdSelectSound_Click(k); });
-    connect(u.soundGroup, &QButtonGroup::idToggled, this, [this](int id, bool on) {
-        if (on) Option5_Click(id);
-    });
-    connect(u.Command7, &QPushButton::clicked, this, &frmOption::Command7_Click);
-    connect(u.Command1, &QPushButton::clicked, this, &frmOption::Command1_Click);
-    connect(u.Command11, &QPushButton::clicked, this, &frmOption::Command11_Click);
-    connect(u.chkUseSeiriPrev, &QCheckBox::stateChanged, this, &frmOption::chkUseSeiriPrev_Click);
 }
 
-// The loading steps, then the initial state of every control.
-void frmOption::load() {
+// A page's loading steps and the first state of its controls, before the page takes its values. The
+// dependent states start consistent with boxes that are all clear.
+void frmOption::load(int page) {
     Ui& u = *m_ui;
-    u.M_Degit1->setDegitSize(0);
-    for (int n = 1; n <= kFareCells; ++n)
-        for (int k = 0; k < 4; ++k)
-            u.Combo4[k]->addItem(QString::number(n));
-    for (int n = 1; n <= kDataColumns; ++n) {
-        u.Combo1->addItem(QString::number(n));
-        u.Combo4[4]->addItem(QString::number(n));
+    switch (page) {
+    case 1:
+        AddComboItem();
+        u.Frame3->setEnabled(false);
+        Option3_Click(0);
+        break;
+    case 2:
+        u.M_Degit1->setDegitSize(0);
+        for (int n = 1; n <= kFareCells; ++n)
+            for (int k = 0; k < 4; ++k)
+                u.Combo4[k]->addItem(QString::number(n));
+        for (int n = 1; n <= kDataColumns; ++n)
+            u.Combo4[4]->addItem(QString::number(n));
+        for (QComboBox* c : u.Combo4) {
+            c->setCurrentIndex(0);
+            c->setEnabled(false);
+        }
+        u.M_Degit1->setValue(QVariant::fromValue<int16_t>(123));
+        u.Check3[4]->setEnabled(false);
+        break;
+    case 3:
+        for (const QString& rule : text::fontRules)
+            u.Combo3->addItem(rule);
+        u.Combo3->setCurrentIndex(-1);
+        break;
+    case 4:
+        for (int n = 1; n <= kDataColumns; ++n)
+            u.Combo1->addItem(QString::number(n));
+        u.Combo1->setCurrentIndex(0);
+        u.Option5[1]->setChecked(true);
+        break;
+    case 5:
+        chkUseSeiriPrev_Click();
+        break;
+    default:
+        break;
     }
-    for (QComboBox* c : u.Combo4)
-        c->setCurrentIndex(0);
-    u.Combo1->setCurrentIndex(0);
-    AddComboItem();
-    u.Label10->setText(QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd")));
+}
 
-    for (const QString& rule : text::fontRules)
-        u.Combo3->addItem(rule);
-    u.Combo3->setCurrentIndex(-1);
-
-    u.M_Degit1->setValue(QVariant::fromValue<int16_t>(123));
-    showPreviewColors();
-
-    // The dependent states start consistent with the boxes, which all start clear.
-    u.Frame3->setEnabled(false);
-    for (QComboBox* c : u.Combo4)
-        c->setEnabled(false);
-    u.Check3[4]->setEnabled(false);
-    chkUseSeiriPrev_Click();
-
-    for (int k : {0, 7, 3, 4})
-        u.Option3[k]->setChecked(true);
-    Option3_Click(0);
-    u.Option6[1]->setChecked(true);
-    u.Option7[0]->setChecked(true);
-    u.Option2[0]->setChecked(true);
-    u.Option2[2]->setChecked(true);
-    u.Option4[0]->setChecked(true);
-
-    u.Option5[1]->setChecked(true);
-    u.Option1[0]->setChecked(true);
+// After its values are in, a page's dependent controls follow them, and page 5 describes the plug-in
+// described before it was built.
+void frmOption::bindPage(int page) {
+    bindValues(page);
+    switch (page) {
+    case 1:
+        Check1_Click();
+        Option3_Click(0);
+        break;
+    case 2:
+        for (int k = 0; k < 4; ++k)
+            Check3_Click(k);
+        showPreviewColors();
+        break;
+    case 5:
+        chkUseSeiriPrev_Click();
+        describePlugin();
+        break;
+    default:
+        break;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -669,28 +699,25 @@ void frmOption::GetBtnColor(ColorButton* objBtn) {
 
 void frmOption::SetProp() {
     if (!m_board) return;
-    const Ui& u = *m_ui;
+    const SettingsRecord v = current();
     // 1. labels shown or hidden
-    const bool showLabels = u.Check1->checkState() != Qt::Unchecked;
+    const bool showLabels = v.panel.labelsShown != 0;
     for (int i = 1; i <= kFareCells; ++i)
         m_board->lblSeiriNum(i)->setVisible(showLabels);
 
     // 2. label texts in the chosen style
-    SeirikenNumSet(*m_board, int16_t(u.Combo2->currentIndex()),
-                   int16_t(u.Check2->checkState() == Qt::Unchecked ? 0 : 1));
+    SeirikenNumSet(*m_board, v.panel.labelStyle, int16_t(v.panel.twoDigits == 0 ? 0 : 1));
 
     // 3. label colour of the console's backlight mode
     const int16_t mode = m_backlightMode ? m_backlightMode() : int16_t(0);
-    if (const ColorButton* source = Command5(mode)) setSeirikenLabelColor(*m_board, source->BackColor());
+    if (mode >= 0 && mode < kBacklightModeCount)
+        setSeirikenLabelColor(*m_board, v.panel.labelColor[size_t(mode)]);
 
     // 4, 5. cell colours
-    const int32_t back = u.Command8[0]->BackColor();
-    const int32_t unlit = u.Command8[1]->BackColor();
-    const int32_t lit = u.Command8[2]->BackColor();
     auto paint = [&](M_Degit* cell) {
-        cell->setBackColor(back);
-        cell->setBaseForeColor(unlit);
-        cell->setDegitForeColor(lit);
+        cell->setBackColor(v.digits.backColor);
+        cell->setBaseForeColor(v.digits.baseForeColor);
+        cell->setDegitForeColor(v.digits.degitForeColor);
     };
     for (int i = 1; i <= kFareCells; ++i)
         paint(m_board->Degit(i));
@@ -699,29 +726,29 @@ void frmOption::SetProp() {
 
     // 6. the stop-name strip; its new ground clears it until the next name
     ChimeiCtl_B* strip = m_board->ChimeiCtl();
-    strip->setBackColor(u.Command9[0]->BackColor());
-    strip->setForeColor(u.Command9[1]->BackColor());
-    strip->setFontMode(int16_t(u.Combo3->currentIndex()));
-    strip->setFontBold(u.Check4->isChecked());
+    strip->setBackColor(v.stopName.backColor);
+    strip->setForeColor(v.stopName.dotColor);
+    strip->setFontMode(v.stopName.fontMode);
+    strip->setFontBold(v.stopName.bold != 0);
 
     // 7. the panel picture the page now selects for the mode
     emit panelPictureChanged(mode);
 }
 
 BacklightSettings frmOption::backlightSettings() const {
+    const PanelRecord p = current().panel;
     BacklightSettings s;
-    s.individual = Option3(1)->isChecked();
-    const int userOption[kBacklightModeCount] = {kOffUser, kOn1User, kOn2User};
-    for (int m = 0; m < kBacklightModeCount; ++m) {
-        s.userPanel[size_t(m)] = Option3(userOption[m])->isChecked();
-        s.panelFile[size_t(m)] = txtSelectPanel(m)->text();
-        s.labelColor[size_t(m)] = Command5(m)->BackColor();
-    }
+    s.individual = p.individual != 0;
+    s.userPanel = {p.offUser != 0, p.on1User != 0, p.on2User != 0};
+    s.panelFile = p.panelFile;
+    s.labelColor = p.labelColor;
     return s;
 }
 
+// The preview digit of page 2 shows the three colours of its buttons.
 void frmOption::showPreviewColors() {
     const Ui& u = *m_ui;
+    if (!u.M_Degit1) return;
     u.M_Degit1->setBackColor(u.Command8[0]->BackColor());
     u.M_Degit1->setBaseForeColor(u.Command8[1]->BackColor());
     u.M_Degit1->setDegitForeColor(u.Command8[2]->BackColor());
@@ -732,6 +759,7 @@ void frmOption::showPreviewColors() {
 
 void frmOption::Option1_Click(int index) {
     if (index < 0 || index >= 6) return;
+    ensureShell();
     for (int k = 0; k < 6; ++k)
         m_ui->Frame1[k]->setVisible(k == index);
     m_ui->Frame1[index]->raise();
@@ -760,6 +788,7 @@ void frmOption::Command10_Click(int index) {
 }
 
 void frmOption::Check1_Click() {
+    ensurePage(1);
     m_ui->Frame3->setEnabled(m_ui->Check1->checkState() != Qt::Unchecked);
 }
 
@@ -768,6 +797,7 @@ void frmOption::Command5_Click(int index) {
 }
 
 void frmOption::Option3_Click(int) {
+    ensurePage(1);
     const bool individual = !m_ui->Option3[0]->isChecked();
     for (QGroupBox* g : m_ui->Frame6) {
         g->setEnabled(individual);
@@ -788,6 +818,7 @@ void frmOption::Command8_Click(int index) {
 }
 
 void frmOption::Check3_Click(int index) {
+    ensurePage(2);
     const Ui& u = *m_ui;
     auto on = [&](int k) { return u.Check3[k]->checkState() != Qt::Unchecked; };
     switch (index) {
@@ -823,12 +854,14 @@ void frmOption::cmdSelectSound_Click(int index) {
 
 void frmOption::Option5_Click(int index) {
     if (index < 0 || index >= 2) return;
+    ensurePage(4);
     m_ui->Frame2[index]->setVisible(true);
     m_ui->Frame2[1 - index]->setVisible(false);
     m_ui->Frame2[index]->raise();
 }
 
 void frmOption::Command7_Click() {
+    ensurePage(5);
     DateRecord date;
     if (Call_dlg111(this, date) == 0) return;
     m_ui->Label10->setText(QStringLiteral("%1/%2/%3")
@@ -843,15 +876,27 @@ int32_t frmOption::SetPlgin(const QString& path) {
     if (path.isEmpty()) return 0;
     PlgInfo info;
     if (KX4_GetPlgInfo(path, info) == 0) return 0;
-    KX4_SetPlgComment(path, m_ui->txtPlginComment);
-    m_ui->List1->clear();
-    m_ui->List1->addItems(plgInfoLines(info));
+    m_describedPlugin = path;
+    if (m_pageBuilt[5]) showPlugin(path, info);
     if (m_preview) m_preview->setPreviewSize(info.PrevWidth, info.PrevHeight);
     if (info.CorpSwitch >= 1 && m_companies) KX4_SetCorpAddList(path, m_companies);
     return 1;
 }
 
+void frmOption::showPlugin(const QString& path, const PlgInfo& info) {
+    KX4_SetPlgComment(path, m_ui->txtPlginComment);
+    m_ui->List1->clear();
+    m_ui->List1->addItems(plgInfoLines(info));
+}
+
+void frmOption::describePlugin() {
+    PlgInfo info;
+    if (!m_describedPlugin.isEmpty() && KX4_GetPlgInfo(m_describedPlugin, info) != 0)
+        showPlugin(m_describedPlugin, info);
+}
+
 void frmOption::Command1_Click() {
+    ensurePage(5);
     const QString path = Kx3FileDlg(this, 0, pluginFilter(), QString(), text::pluginTitle);
     // The company list is emptied for the new plug-in; when the file is refused, the plug-in still in
     // use keeps its companies and the one chosen.
@@ -875,12 +920,15 @@ void frmOption::Command1_Click() {
 }
 
 void frmOption::Command11_Click() {
+    ensurePage(5);
+    m_describedPlugin.clear();
     m_ui->txtSeiriPlgDir->clear();
     m_ui->List1->clear();
     m_ui->txtPlginComment->setPlainText(QString());
 }
 
 void frmOption::chkUseSeiriPrev_Click() {
+    ensurePage(5);
     const bool inUse = m_ui->chkUseSeiriPrev->isChecked();
     for (QGroupBox* frame : {m_ui->Frame10, m_ui->Frame7}) {
         frame->setEnabled(inUse);
@@ -898,170 +946,224 @@ void frmOption::reject() {} // Escape does not close the dialog either
 // Controls
 
 QPushButton* frmOption::Option1(int i) const {
+    ensureShell();
     return at(m_ui->Option1, i);
 }
 QGroupBox* frmOption::Frame1(int i) const {
+    ensurePage(i);
     return at(m_ui->Frame1, i);
 }
 QPushButton* frmOption::Command4() const {
+    ensureShell();
     return m_ui->Command4;
 }
 int frmOption::currentPage() const {
+    ensureShell();
     return m_ui->pageGroup->checkedId();
 }
 
 QLabel* frmOption::Label3(int i) const {
+    ensurePage(0);
     return at(m_ui->Label3, i);
 }
 QLineEdit* frmOption::Text2(int i) const {
+    ensurePage(0);
     return at(m_ui->Text2, i);
 }
 QPushButton* frmOption::Command3(int i) const {
+    ensurePage(0);
     return at(m_ui->Command3, i);
 }
 QPushButton* frmOption::Command10(int i) const {
+    ensurePage(0);
     return at(m_ui->Command10, i);
 }
 
 QCheckBox* frmOption::Check1() const {
+    ensurePage(1);
     return m_ui->Check1;
 }
 QGroupBox* frmOption::Frame3() const {
+    ensurePage(1);
     return m_ui->Frame3;
 }
 QLabel* frmOption::Label15() const {
+    ensurePage(1);
     return m_ui->Label15;
 }
 QLabel* frmOption::Label4(int i) const {
+    ensurePage(1);
     return at(m_ui->Label4, i);
 }
 ColorButton* frmOption::Command5(int i) const {
+    ensurePage(1);
     return at(m_ui->Command5, i);
 }
 QComboBox* frmOption::Combo2() const {
+    ensurePage(1);
     return m_ui->Combo2;
 }
 QCheckBox* frmOption::Check2() const {
+    ensurePage(1);
     return m_ui->Check2;
 }
 QGroupBox* frmOption::Frame4() const {
+    ensurePage(1);
     return m_ui->Frame4;
 }
 QRadioButton* frmOption::Option3(int i) const {
+    ensurePage(1);
     return at(m_ui->Option3, i);
 }
 QGroupBox* frmOption::Frame6(int i) const {
+    ensurePage(1);
     return at(m_ui->Frame6, i);
 }
 QLineEdit* frmOption::txtSelectPanel(int i) const {
+    ensurePage(1);
     return at(m_ui->txtSelectPanel, i);
 }
 QPushButton* frmOption::Command6(int i) const {
+    ensurePage(1);
     return at(m_ui->Command6, i);
 }
 QLabel* frmOption::Label5(int i) const {
+    ensurePage(1);
     return at(m_ui->Label5, i);
 }
 QLabel* frmOption::Label12() const {
+    ensurePage(1);
     return m_ui->Label12;
 }
 
 QGroupBox* frmOption::Frame5(int i) const {
+    ensurePage(2);
     return at(m_ui->Frame5, i);
 }
 ColorButton* frmOption::Command8(int i) const {
+    ensurePage(2);
     return at(m_ui->Command8, i);
 }
 M_Degit* frmOption::M_Degit1() const {
+    ensurePage(2);
     return m_ui->M_Degit1;
 }
 QCheckBox* frmOption::Check3(int i) const {
+    ensurePage(2);
     return at(m_ui->Check3, i);
 }
 QComboBox* frmOption::Combo4(int i) const {
+    ensurePage(2);
     return at(m_ui->Combo4, i);
 }
 QLabel* frmOption::Label7() const {
+    ensurePage(2);
     return m_ui->Label7;
 }
 
 ColorButton* frmOption::Command9(int i) const {
+    ensurePage(3);
     return at(m_ui->Command9, i);
 }
 QComboBox* frmOption::Combo3() const {
+    ensurePage(3);
     return m_ui->Combo3;
 }
 QCheckBox* frmOption::Check4() const {
+    ensurePage(3);
     return m_ui->Check4;
 }
 
 QLabel* frmOption::Label1(int i) const {
+    ensurePage(4);
     return at(m_ui->Label1, i);
 }
 QLineEdit* frmOption::txtSelectSound(int i) const {
+    ensurePage(4);
     return at(m_ui->txtSelectSound, i);
 }
 QPushButton* frmOption::cmdSelectSound(int i) const {
+    ensurePage(4);
     return at(m_ui->cmdSelectSound, i);
 }
 QPushButton* frmOption::Option5(int i) const {
+    ensurePage(4);
     return at(m_ui->Option5, i);
 }
 QGroupBox* frmOption::Frame2(int i) const {
+    ensurePage(4);
     return at(m_ui->Frame2, i);
 }
 QGroupBox* frmOption::Frame8() const {
+    ensurePage(4);
     return m_ui->Frame8;
 }
 QGroupBox* frmOption::Frame9() const {
+    ensurePage(4);
     return m_ui->Frame9;
 }
 QRadioButton* frmOption::Option6(int i) const {
+    ensurePage(4);
     return at(m_ui->Option6, i);
 }
 QRadioButton* frmOption::Option7(int i) const {
+    ensurePage(4);
     return at(m_ui->Option7, i);
 }
 QRadioButton* frmOption::Option2(int i) const {
+    ensurePage(4);
     return at(m_ui->Option2, i);
 }
 QComboBox* frmOption::Combo1() const {
+    ensurePage(4);
     return m_ui->Combo1;
 }
 int frmOption::currentSoundGroup() const {
+    ensurePage(4);
     return m_ui->soundGroup->checkedId();
 }
 
 QCheckBox* frmOption::chkUseSeiriPrev() const {
+    ensurePage(5);
     return m_ui->chkUseSeiriPrev;
 }
 QGroupBox* frmOption::Frame10() const {
+    ensurePage(5);
     return m_ui->Frame10;
 }
 QLineEdit* frmOption::txtSeiriPlgDir() const {
+    ensurePage(5);
     return m_ui->txtSeiriPlgDir;
 }
 QPushButton* frmOption::Command1() const {
+    ensurePage(5);
     return m_ui->Command1;
 }
 QPushButton* frmOption::Command11() const {
+    ensurePage(5);
     return m_ui->Command11;
 }
 QPlainTextEdit* frmOption::txtPlginComment() const {
+    ensurePage(5);
     return m_ui->txtPlginComment;
 }
 QListWidget* frmOption::List1() const {
+    ensurePage(5);
     return m_ui->List1;
 }
 QGroupBox* frmOption::Frame7() const {
+    ensurePage(5);
     return m_ui->Frame7;
 }
 QRadioButton* frmOption::Option4(int i) const {
+    ensurePage(5);
     return at(m_ui->Option4, i);
 }
 QLabel* frmOption::Label10() const {
+    ensurePage(5);
     return m_ui->Label10;
 }
 QPushButton* frmOption::Command7() const {
+    ensurePage(5);
     return m_ui->Command7;
 }

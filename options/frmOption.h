@@ -8,6 +8,11 @@
 // (there is no txtSelectSound(2), for example).
 //
 // "OK" is the only way out: it applies what the board already shows (SetProp) and hides the dialog.
+//
+// The pages are built when first needed: when the dialog is first shown, or when one of a page's
+// controls is asked for. Until then the page's values are held in the dialog's own copy of the settings
+// blocks, through the same binding list that copies the controls to and from the settings file; a page
+// that gets built takes its values from there, and from then on its controls hold them.
 
 #include "board/Backlight.h"
 #include "options/SettingsRecord.h"
@@ -34,6 +39,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class SeirikenPreview;
+struct PlgInfo;
 
 class frmOption : public QDialog {
     Q_OBJECT
@@ -101,6 +107,8 @@ class frmOption : public QDialog {
     // Option2, and Option6 and Option7 (the play modes)
     static constexpr int kStepFixed = 0, kStepByColumn = 1, kChimeFixed = 2, kChimeByFlag = 3;
     static constexpr int kSynchronous = 0, kAsynchronous = 1;
+    // the entries of Combo3, the strip's face rules
+    static constexpr int kFontRuleCount = 5;
     // Option4
     static constexpr int kSystemDate = 0, kHeldDate = 1, kFixedDate = 2;
 
@@ -214,25 +222,38 @@ class frmOption : public QDialog {
     void Command11_Click();
     void chkUseSeiriPrev_Click();
 
+  public:
+    void setVisible(bool visible) override;
+
   protected:
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
 
   private:
     struct Ui;
-    void buildPages();
+    // Building a page changes no option, so the const accessors may build one.
+    void ensureShell() const;
+    void ensurePage(int page) const;
+    void buildShell();
+    void buildPage(int page);
+    void bindPage(int page);
+    void bindValues(int page); // the held values into the page's controls (frmOption_settings.cpp)
+    void describePlugin();
+    void showPlugin(const QString& path, const PlgInfo& info);
     void buildFolderPage();
     void buildLabelPage();
     void buildDigitPage();
     void buildStripPage();
     void buildSoundPage();
     void buildPreviewPage();
-    void groupOptionButtons();
-    void connectHandlers();
-    void load();
+    void groupOptionButtons(int page);
+    void connectHandlers(int page);
+    void load(int page);
     void showPreviewColors();
     // The settings file's blocks 1 to 6 (frmOption_settings.cpp).
-    template <typename Walk, typename Record> static void bindings(Walk& w, Record& r, const frmOption& o);
+    template <typename Walk> static void bindings(Walk& w, const Ui& u);
+    // The options as they are now: from the controls of the pages built, the held values elsewhere.
+    SettingsRecord current() const;
     void showRestoredPanels();
     void describeRestoredPlugin();
 
@@ -243,4 +264,10 @@ class frmOption : public QDialog {
     FolderOpener m_openFolder;
     std::array<int32_t, kCustomColorCount> m_customColors{};
     std::unique_ptr<Ui> m_ui;
+    // Blocks 1 to 6 as the unbuilt pages hold them.
+    SettingsRecord m_values;
+    // The plug-in described on page 5, described again when that page gets built.
+    QString m_describedPlugin;
+    bool m_shellBuilt = false;
+    std::array<bool, 6> m_pageBuilt{};
 };

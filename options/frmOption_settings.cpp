@@ -1,14 +1,20 @@
 // The options dialog's share of the settings file: its controls to and from blocks 1 to 6.
+#include "board/SeirikenLabels.h"
+#include "companion/faresizes.h"
 #include "companion/runtimeerror.h"
 #include "digit/M_Degit.h"
 #include "options/frmOption.h"
+#include "options/frmOption_ui.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <array>
+#include <vector>
 
 namespace {
 
@@ -29,185 +35,300 @@ int16_t listPosition(const QComboBox* c) {
     return int16_t(c->currentIndex());
 }
 
-// Copies a control's value into its field of the record.
-class Storer {
-  public:
-    void text(const QLineEdit* box, QString& field) { field = box->text(); }
-    void check(const QCheckBox* box, int16_t& field) { field = checkState(box); }
-    void option(const QRadioButton* b, int16_t& field) { field = optionState(b); }
-    void list(const QComboBox* c, int16_t& field) { field = listPosition(c); }
-    void color(const ColorButton* b, int32_t& field) { field = b->BackColor(); }
-    void label(const QLabel* l, QString& field) { field = l->text(); }
-    template <typename Step> void step(Step) {} // copying changes nothing on screen
+// The groups of option buttons of which at most one is chosen; the held values keep that rule as the
+// buttons do.
+enum OptionGroup {
+    kPanelChoice,
+    kOffPicture,
+    kOn1Picture,
+    kOn2Picture,
+    kStepMode,
+    kStepSound,
+    kChimeMode,
+    kChimeSound,
+    kDateChoice,
+    kOptionGroupCount
 };
 
-// Applies a stored value to a control, or says why the control refuses it. A change runs the control's
-// handler through its signals, as a click would. After a refusal nothing more is applied and no step
-// runs.
+void applyCheck(QCheckBox* box, int16_t state) {
+    box->setCheckState(state == 1 ? Qt::Checked : state == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
+}
+
+// A group whose states are all 0 ends with no button chosen, so a button is cleared with its group's
+// exclusiveness lifted for the moment.
+void applyOption(QRadioButton* b, int16_t state) {
+    if (state != 0) {
+        b->setChecked(true);
+        return;
+    }
+    if (!b->isChecked()) return;
+    if (QButtonGroup* g = b->group()) {
+        const bool exclusive = g->exclusive();
+        g->setExclusive(false);
+        b->setChecked(false);
+        g->setExclusive(exclusive);
+    } else {
+        const bool autoExclusive = b->autoExclusive();
+        b->setAutoExclusive(false);
+        b->setChecked(false);
+        b->setAutoExclusive(autoExclusive);
+    }
+}
+
+// Copies each value into its field of the record: from the control where its page is built, else the
+// held value.
+class Storer {
+  public:
+    Storer(const SettingsRecord& held, SettingsRecord& out) : m_held(held), m_out(out) {}
+    template <typename F> void text(const QLineEdit* box, F f) { f(m_out) = box ? box->text() : f(m_held); }
+    template <typename F> void check(const QCheckBox* box, F f) {
+        f(m_out) = box ? checkState(box) : f(m_held);
+    }
+    template <typename F> void option(const QRadioButton* b, OptionGroup, F f) {
+        f(m_out) = b ? optionState(b) : f(m_held);
+    }
+    template <typename F> void list(const QComboBox* c, int, F f) {
+        f(m_out) = c ? listPosition(c) : f(m_held);
+    }
+    template <typename F> void color(const ColorButton* b, F f) { f(m_out) = b ? b->BackColor() : f(m_held); }
+    template <typename F> void label(const QLabel* l, F f) { f(m_out) = l ? l->text() : f(m_held); }
+    template <typename Step> void step(Step) {} // copying changes nothing on screen
+
+  private:
+    const SettingsRecord& m_held;
+    SettingsRecord& m_out;
+};
+
+// Finds the held fields of each option group.
+class GroupFinder {
+  public:
+    GroupFinder(SettingsRecord& held, std::array<std::vector<int16_t*>, kOptionGroupCount>& groups)
+        : m_held(held), m_groups(groups) {}
+    template <typename C, typename F> void text(C*, F) {}
+    template <typename C, typename F> void check(C*, F) {}
+    template <typename F> void option(const QRadioButton*, OptionGroup g, F f) {
+        m_groups[size_t(g)].push_back(&f(m_held));
+    }
+    template <typename C, typename F> void list(C*, int, F) {}
+    template <typename C, typename F> void color(C*, F) {}
+    template <typename C, typename F> void label(C*, F) {}
+    template <typename Step> void step(Step) {}
+
+  private:
+    SettingsRecord& m_held;
+    std::array<std::vector<int16_t*>, kOptionGroupCount>& m_groups;
+};
+
+// Applies a stored value to the held values and to its control where the page is built, or says why
+// the value is refused. A change of a control runs the control's handler through its signals, as a
+// click would. After a refusal nothing more is applied and no step runs.
 class Restorer {
   public:
-    explicit Restorer(frmOption& dialog) : m_dialog(dialog) {}
+    Restorer(const SettingsRecord& in, SettingsRecord& held, frmOption& dialog)
+        : m_in(in), m_held(held), m_dialog(dialog) {}
     int failure = rterr::kNone;
+    std::array<std::vector<int16_t*>, kOptionGroupCount> groups;
 
-    void text(QLineEdit* box, const QString& t) {
-        if (!failure) box->setText(t);
-    }
-    void check(QCheckBox* box, int16_t state) {
+    template <typename F> void text(QLineEdit* box, F f) {
         if (failure) return;
-        switch (state) {
-        case 0:
-            box->setCheckState(Qt::Unchecked);
-            break;
-        case 1:
-            box->setCheckState(Qt::Checked);
-            break;
-        case 2:
-            box->setCheckState(Qt::PartiallyChecked);
-            break; // greyed, carried through
-        default:
-            failure = rterr::kInvalidPropertyValue;
-        }
+        f(m_held) = f(m_in);
+        if (box) box->setText(f(m_in));
     }
-    // A group whose stored states are all 0 ends with no button chosen, so a button is cleared with
-    // its group's exclusiveness lifted for the moment.
-    void option(QRadioButton* b, int16_t state) {
+    template <typename F> void check(QCheckBox* box, F f) {
         if (failure) return;
-        if (state != 0) {
-            b->setChecked(true);
-            return;
-        }
-        if (!b->isChecked()) return;
-        if (QButtonGroup* g = b->group()) {
-            const bool exclusive = g->exclusive();
-            g->setExclusive(false);
-            b->setChecked(false);
-            g->setExclusive(exclusive);
-        } else {
-            const bool autoExclusive = b->autoExclusive();
-            b->setAutoExclusive(false);
-            b->setChecked(false);
-            b->setAutoExclusive(autoExclusive);
-        }
-    }
-    void list(QComboBox* c, int16_t position) {
-        if (failure) return;
-        if (position < -1 || position >= c->count()) {
+        const int16_t state = f(m_in);
+        if (state < 0 || state > 2) { // 2 is greyed, carried through
             failure = rterr::kInvalidPropertyValue;
             return;
         }
-        c->setCurrentIndex(position);
+        f(m_held) = state;
+        if (box) applyCheck(box, state);
     }
-    void color(ColorButton* b, int32_t colour) {
-        if (!failure) b->setBackColor(colour);
+    template <typename F> void option(QRadioButton* b, OptionGroup g, F f) {
+        if (failure) return;
+        const int16_t state = f(m_in);
+        if (state != 0)
+            for (int16_t* other : groups[size_t(g)])
+                *other = 0;
+        f(m_held) = state != 0 ? int16_t(-1) : int16_t(0);
+        if (b) applyOption(b, state);
     }
-    void label(QLabel* l, const QString& t) {
-        if (!failure) l->setText(t);
+    template <typename F> void list(QComboBox* c, int count, F f) {
+        if (failure) return;
+        const int16_t position = f(m_in);
+        if (position < -1 || position >= (c ? c->count() : count)) {
+            failure = rterr::kInvalidPropertyValue;
+            return;
+        }
+        f(m_held) = position;
+        if (c) c->setCurrentIndex(position);
+    }
+    template <typename F> void color(ColorButton* b, F f) {
+        if (failure) return;
+        f(m_held) = f(m_in);
+        if (b) b->setBackColor(f(m_in));
+    }
+    template <typename F> void label(QLabel* l, F f) {
+        if (failure) return;
+        f(m_held) = f(m_in);
+        if (l) l->setText(f(m_in));
     }
     template <typename Step> void step(Step s) {
         if (!failure) (m_dialog.*s)();
     }
 
   private:
+    const SettingsRecord& m_in;
+    SettingsRecord& m_held;
     frmOption& m_dialog;
+};
+
+// Puts the held values into the controls of a page just built, in the list's order, each change running
+// its handler.
+class Binder {
+  public:
+    Binder(const SettingsRecord& held, const QWidget* page) : m_held(held), m_page(page) {}
+    template <typename F> void text(QLineEdit* box, F f) {
+        if (mine(box)) box->setText(f(m_held));
+    }
+    template <typename F> void check(QCheckBox* box, F f) {
+        if (mine(box)) applyCheck(box, f(m_held));
+    }
+    template <typename F> void option(QRadioButton* b, OptionGroup, F f) {
+        if (mine(b)) applyOption(b, f(m_held));
+    }
+    template <typename F> void list(QComboBox* c, int, F f) {
+        if (mine(c)) c->setCurrentIndex(f(m_held));
+    }
+    template <typename F> void color(ColorButton* b, F f) {
+        if (mine(b)) b->setBackColor(f(m_held));
+    }
+    template <typename F> void label(QLabel* l, F f) {
+        if (mine(l)) l->setText(f(m_held));
+    }
+    template <typename Step> void step(Step) {} // the page's own state follows in bindPage
+
+  private:
+    bool mine(const QWidget* w) const { return w && m_page && m_page->isAncestorOf(w); }
+    const SettingsRecord& m_held;
+    const QWidget* m_page;
 };
 
 } // namespace
 
+// A field of the settings record, for whichever record a walk is given.
+#define FB_FIELD(...)                                                                                        \
+    [&](auto& rec) -> auto& {                                                                                \
+        return rec.__VA_ARGS__;                                                                              \
+    }
+
 // Blocks 1 to 6: each control with its field, in the order SetOptionInfo restores them, and between the
-// groups the steps whose effects the later groups rely on. GetOptionInfo walks the same list.
-template <typename Walk, typename Record> void frmOption::bindings(Walk& w, Record& r, const frmOption& o) {
+// groups the steps whose effects the later groups rely on. GetOptionInfo walks the same list, and so does
+// each page when it is built.
+template <typename Walk> void frmOption::bindings(Walk& w, const Ui& u) {
     // folders
-    w.text(o.Text2(kFareFolder), r.folders.fareFolder);
-    w.text(o.Text2(kAnnouncementFolder), r.folders.announcementFolder);
+    w.text(u.Text2[kFareFolder], FB_FIELD(folders.fareFolder));
+    w.text(u.Text2[kAnnouncementFolder], FB_FIELD(folders.announcementFolder));
 
     // labels
-    auto& p = r.panel;
-    w.check(o.Check1(), p.labelsShown);
+    w.check(u.Check1, FB_FIELD(panel.labelsShown));
     for (int m = 0; m < kBacklightModeCount; ++m)
-        w.color(o.Command5(m), p.labelColor[size_t(m)]);
-    w.list(o.Combo2(), p.labelStyle);
-    w.check(o.Check2(), p.twoDigits);
+        w.color(u.Command5[size_t(m)], FB_FIELD(panel.labelColor[size_t(m)]));
+    w.list(u.Combo2, kSeirikenStyleCount, FB_FIELD(panel.labelStyle));
+    w.check(u.Check2, FB_FIELD(panel.twoDigits));
 
     // panel pictures
-    w.option(o.Option3(kAutoPanels), p.autoAssign);
-    w.option(o.Option3(kIndividualPanels), p.individual);
-    w.option(o.Option3(kOffBuiltIn), p.offBuiltIn);
-    w.option(o.Option3(kOffUser), p.offUser);
-    w.option(o.Option3(kOn1BuiltIn), p.on1BuiltIn);
-    w.option(o.Option3(kOn1User), p.on1User);
-    w.option(o.Option3(kOn2BuiltIn), p.on2BuiltIn);
-    w.option(o.Option3(kOn2User), p.on2User);
+    w.option(u.Option3[kAutoPanels], kPanelChoice, FB_FIELD(panel.autoAssign));
+    w.option(u.Option3[kIndividualPanels], kPanelChoice, FB_FIELD(panel.individual));
+    w.option(u.Option3[kOffBuiltIn], kOffPicture, FB_FIELD(panel.offBuiltIn));
+    w.option(u.Option3[kOffUser], kOffPicture, FB_FIELD(panel.offUser));
+    w.option(u.Option3[kOn1BuiltIn], kOn1Picture, FB_FIELD(panel.on1BuiltIn));
+    w.option(u.Option3[kOn1User], kOn1Picture, FB_FIELD(panel.on1User));
+    w.option(u.Option3[kOn2BuiltIn], kOn2Picture, FB_FIELD(panel.on2BuiltIn));
+    w.option(u.Option3[kOn2User], kOn2Picture, FB_FIELD(panel.on2User));
     for (int m = 0; m < kBacklightModeCount; ++m)
-        w.text(o.txtSelectPanel(m), p.panelFile[size_t(m)]);
+        w.text(u.txtSelectPanel[size_t(m)], FB_FIELD(panel.panelFile[size_t(m)]));
     w.step(&frmOption::showRestoredPanels);
 
     // digit colours and information digits
-    auto& d = r.digits;
-    w.color(o.Command8(0), d.backColor);
-    w.color(o.Command8(1), d.baseForeColor);
-    w.color(o.Command8(2), d.degitForeColor);
-    w.check(o.Check3(kStopOrder), d.stopOrderShown);
-    w.list(o.Combo4(kStopOrderCell), d.stopOrderCell);
-    w.check(o.Check3(kFromZero), d.stopOrderFromZero);
-    w.check(o.Check3(kTicketNumber), d.ticketShown);
-    w.list(o.Combo4(kTicketCell), d.ticketCell);
-    w.check(o.Check3(kRouteNumber), d.routeShown);
-    w.list(o.Combo4(kRouteCell), d.routeCell);
-    w.check(o.Check3(kDataColumn), d.columnShown);
-    w.list(o.Combo4(kColumn), d.column);
-    w.list(o.Combo4(kColumnCell), d.columnCell);
+    w.color(u.Command8[0], FB_FIELD(digits.backColor));
+    w.color(u.Command8[1], FB_FIELD(digits.baseForeColor));
+    w.color(u.Command8[2], FB_FIELD(digits.degitForeColor));
+    w.check(u.Check3[kStopOrder], FB_FIELD(digits.stopOrderShown));
+    w.list(u.Combo4[kStopOrderCell], kFareCells, FB_FIELD(digits.stopOrderCell));
+    w.check(u.Check3[kFromZero], FB_FIELD(digits.stopOrderFromZero));
+    w.check(u.Check3[kTicketNumber], FB_FIELD(digits.ticketShown));
+    w.list(u.Combo4[kTicketCell], kFareCells, FB_FIELD(digits.ticketCell));
+    w.check(u.Check3[kRouteNumber], FB_FIELD(digits.routeShown));
+    w.list(u.Combo4[kRouteCell], kFareCells, FB_FIELD(digits.routeCell));
+    w.check(u.Check3[kDataColumn], FB_FIELD(digits.columnShown));
+    w.list(u.Combo4[kColumn], kDataColumns, FB_FIELD(digits.column));
+    w.list(u.Combo4[kColumnCell], kFareCells, FB_FIELD(digits.columnCell));
     w.step(&frmOption::showPreviewColors);
 
     // stop-name strip
-    auto& n = r.stopName;
-    w.color(o.Command9(0), n.backColor);
-    w.color(o.Command9(1), n.dotColor);
-    w.list(o.Combo3(), n.fontMode);
-    w.check(o.Check4(), n.bold);
+    w.color(u.Command9[0], FB_FIELD(stopName.backColor));
+    w.color(u.Command9[1], FB_FIELD(stopName.dotColor));
+    w.list(u.Combo3, kFontRuleCount, FB_FIELD(stopName.fontMode));
+    w.check(u.Check4, FB_FIELD(stopName.bold));
 
     // sounds
-    auto& s = r.sound;
-    const auto sound = [&o](SoundSlot slot) { return o.txtSelectSound(int(slot)); };
-    w.text(sound(SoundSlot::Route), s.routeSound);
-    w.text(sound(SoundSlot::Reset), s.resetSound);
-    w.option(o.Option6(kSynchronous), s.stepSync);
-    w.option(o.Option6(kAsynchronous), s.stepAsync);
-    w.option(o.Option2(kStepFixed), s.stepFixed);
-    w.option(o.Option2(kStepByColumn), s.stepByColumn);
-    w.text(sound(SoundSlot::Step), s.stepSound);
-    w.list(o.Combo1(), s.stepColumn);
+    const auto sound = [&u](SoundSlot slot) { return u.txtSelectSound[size_t(slot)]; };
+    w.text(sound(SoundSlot::Route), FB_FIELD(sound.routeSound));
+    w.text(sound(SoundSlot::Reset), FB_FIELD(sound.resetSound));
+    w.option(u.Option6[kSynchronous], kStepMode, FB_FIELD(sound.stepSync));
+    w.option(u.Option6[kAsynchronous], kStepMode, FB_FIELD(sound.stepAsync));
+    w.option(u.Option2[kStepFixed], kStepSound, FB_FIELD(sound.stepFixed));
+    w.option(u.Option2[kStepByColumn], kStepSound, FB_FIELD(sound.stepByColumn));
+    w.text(sound(SoundSlot::Step), FB_FIELD(sound.stepSound));
+    w.list(u.Combo1, kDataColumns, FB_FIELD(sound.stepColumn));
     for (int k = 0; k < 3; ++k)
-        w.text(sound(SoundSlot(int(SoundSlot::StepByValue1) + k)), s.stepSoundByValue[size_t(k)]);
-    w.option(o.Option7(kSynchronous), s.chimeSync);
-    w.option(o.Option7(kAsynchronous), s.chimeAsync);
-    w.option(o.Option2(kChimeFixed), s.chimeFixed);
-    w.option(o.Option2(kChimeByFlag), s.chimeByFlag);
-    w.text(sound(SoundSlot::Chime), s.chimeSound);
+        w.text(sound(SoundSlot(int(SoundSlot::StepByValue1) + k)),
+               FB_FIELD(sound.stepSoundByValue[size_t(k)]));
+    w.option(u.Option7[kSynchronous], kChimeMode, FB_FIELD(sound.chimeSync));
+    w.option(u.Option7[kAsynchronous], kChimeMode, FB_FIELD(sound.chimeAsync));
+    w.option(u.Option2[kChimeFixed], kChimeSound, FB_FIELD(sound.chimeFixed));
+    w.option(u.Option2[kChimeByFlag], kChimeSound, FB_FIELD(sound.chimeByFlag));
+    w.text(sound(SoundSlot::Chime), FB_FIELD(sound.chimeSound));
     for (int k = 0; k < 3; ++k)
-        w.text(sound(SoundSlot(int(SoundSlot::ChimeByFlag1) + k)), s.chimeSoundByFlag[size_t(k)]);
+        w.text(sound(SoundSlot(int(SoundSlot::ChimeByFlag1) + k)),
+               FB_FIELD(sound.chimeSoundByFlag[size_t(k)]));
 
     // ticket preview
-    auto& v = r.preview;
-    w.check(o.chkUseSeiriPrev(), v.inUse);
-    w.text(o.txtSeiriPlgDir(), v.plugin);
-    w.option(o.Option4(kSystemDate), v.systemDate);
-    w.option(o.Option4(kHeldDate), v.heldDate);
-    w.option(o.Option4(kFixedDate), v.fixedDate);
-    w.label(o.Label10(), v.fixedDateText);
+    w.check(u.chkUseSeiriPrev, FB_FIELD(preview.inUse));
+    w.text(u.txtSeiriPlgDir, FB_FIELD(preview.plugin));
+    w.option(u.Option4[kSystemDate], kDateChoice, FB_FIELD(preview.systemDate));
+    w.option(u.Option4[kHeldDate], kDateChoice, FB_FIELD(preview.heldDate));
+    w.option(u.Option4[kFixedDate], kDateChoice, FB_FIELD(preview.fixedDate));
+    w.label(u.Label10, FB_FIELD(preview.fixedDateText));
     w.step(&frmOption::describeRestoredPlugin);
 }
 
+#undef FB_FIELD
+
 void frmOption::GetOptionInfo(SettingsRecord& r) const {
-    Storer out;
-    bindings(out, r, *this);
+    Storer out(m_values, r);
+    bindings(out, *m_ui);
+}
+
+SettingsRecord frmOption::current() const {
+    SettingsRecord r;
+    GetOptionInfo(r);
+    return r;
 }
 
 int frmOption::SetOptionInfo(const SettingsRecord& r) {
-    Restorer in(*this);
-    bindings(in, r, *this);
+    Restorer in(r, m_values, *this);
+    GroupFinder groups(m_values, in.groups);
+    bindings(groups, *m_ui);
+    bindings(in, *m_ui);
     return in.failure;
 }
 
+void frmOption::bindValues(int page) {
+    Binder b(m_values, m_ui->Frame1[size_t(page)]);
+    bindings(b, *m_ui);
+}
 // The restored picture choices show at once, in the control panel's current mode.
 void frmOption::showRestoredPanels() {
     emit panelPictureChanged(m_backlightMode ? m_backlightMode() : int16_t(0));
@@ -215,5 +336,5 @@ void frmOption::showRestoredPanels() {
 
 // The restored plug-in is described again; one that no longer loads is passed over in silence.
 void frmOption::describeRestoredPlugin() {
-    SetPlgin(txtSeiriPlgDir()->text());
+    SetPlgin(current().preview.plugin);
 }

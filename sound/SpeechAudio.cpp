@@ -179,8 +179,13 @@ qint64 steadyNow() {
 } // namespace
 
 SpeechAudio::SpeechAudio(const QString& sink, QObject* parent)
-    : QObject(parent), m_stream(std::make_shared<Stream>()) {
+    : QObject(parent), m_stream(std::make_shared<Stream>()), m_sink(sink) {
     m_stream->owner = this;
+}
+
+void SpeechAudio::buildStream() {
+    m_built = true;
+    const QString& sink = m_sink;
     if (!snd::ensureGstInit()) return;
     GstElement* pipeline =
         gst_pipeline_new((platform::exeBaseName() + QStringLiteral("Voice")).toUtf8().constData());
@@ -200,8 +205,11 @@ SpeechAudio::SpeechAudio(const QString& sink, QObject* parent)
         gst_object_unref(pipeline);
         return;
     }
-    m_stream->pipeline = pipeline;
-    m_stream->source = source;
+    {
+        std::lock_guard lock(m_stream->mutex);
+        m_stream->pipeline = pipeline;
+        m_stream->source = source;
+    }
 
     // The first buffer of each announcement at the output, and the end of each, reported to the player.
     std::weak_ptr<Stream> weak = m_stream;
@@ -253,6 +261,7 @@ SpeechAudio::~SpeechAudio() {
 }
 
 unsigned SpeechAudio::begin(int volume) {
+    if (!m_built) buildStream();
     stop();
     std::lock_guard lock(m_stream->mutex);
     m_stream->open = m_stream->pipeline != nullptr;

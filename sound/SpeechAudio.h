@@ -40,7 +40,8 @@ class SpeechAudio : public QObject {
     Q_OBJECT
   public:
     // `sink` is a GStreamer sink description; "" chooses the desktop's sound output as the sound
-    // channels do.
+    // channels do. The stream is built with the first announcement, so that creating the voice waits
+    // neither for the media framework nor for the search of the desktop's output.
     explicit SpeechAudio(const QString& sink = {}, QObject* parent = nullptr);
     ~SpeechAudio() override;
 
@@ -67,12 +68,15 @@ class SpeechAudio : public QObject {
 
   private:
     struct Stream;
+    void buildStream();
     void onStarted(unsigned id);
     void onEnded(unsigned id);
     // The output stopped and emptied; finished() when an announcement was sounding.
     void halt();
 
     std::shared_ptr<Stream> m_stream;
+    QString m_sink;
+    bool m_built = false;
     bool m_playing = false;
 };
 

@@ -1,12 +1,12 @@
 #include "sound/SpeechEspeak.h"
 
 #include "sound/SpeechReading.h"
+#include "sound/speechlibs.h"
 
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
-#include <espeak-ng/speak_lib.h>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -63,10 +63,12 @@ class Worker {
 
   private:
     void run() {
-        const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
+        m_lib = libs::espeak();
+        const int rate =
+            m_lib ? m_lib->Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT) : 0;
         m_rate = rate;
-        bool ok = rate > 0 && espeak_SetVoiceByName("ja") == EE_OK;
-        if (ok) espeak_SetSynthCallback(onSynth);
+        bool ok = rate > 0 && m_lib->SetVoiceByName("ja") == EE_OK;
+        if (ok) m_lib->SetSynthCallback(onSynth);
         KanaReader reader(preferredDictionary());
         ok = ok && reader.ok();
         m_ready.set_value(ok);
@@ -86,18 +88,18 @@ class Worker {
             if (job.cancelled && job.cancelled->load()) continue;
             job.done(reading, std::move(pcm));
         }
-        if (rate > 0) espeak_Terminate();
+        if (rate > 0) m_lib->Terminate();
     }
 
     SpeechPcm speak(const QString& reading, const Job& job) {
-        espeak_SetParameter(espeakRATE, std::clamp(kNormalRate * job.speed / 100, 80, 450), 0);
+        m_lib->SetParameter(espeakRATE, std::clamp(kNormalRate * job.speed / 100, 80, 450), 0);
         SpeechPcm pcm;
         pcm.sampleRate = m_rate;
         Collect collect{&pcm.samples, job.cancelled.get()};
         const QByteArray utf8 = reading.toUtf8();
-        espeak_Synth(utf8.constData(), size_t(utf8.size()) + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8,
+        m_lib->Synth(utf8.constData(), size_t(utf8.size()) + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8,
                      nullptr, &collect);
-        espeak_Synchronize();
+        m_lib->Synchronize();
         return pcm;
     }
 
@@ -106,6 +108,7 @@ class Worker {
     std::deque<Job> m_jobs;
     bool m_quit = false;
     int m_rate = 0;
+    const libs::Espeak* m_lib = nullptr;
     std::promise<bool> m_ready;
     std::shared_future<bool> m_readyFuture = m_ready.get_future().share();
     std::thread m_thread; // last: starts after everything it uses exists

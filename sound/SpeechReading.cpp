@@ -1,12 +1,13 @@
 #include "sound/SpeechReading.h"
 
+#include "sound/speechlibs.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
 #include <QTemporaryDir>
 #include <array>
-#include <mecab.h>
 #include <utility>
 
 namespace speech {
@@ -328,12 +329,17 @@ KanaReader::KanaReader(const QString& dictionary) {
         }
     }
     const QByteArray args = "-d " + folder.toLocal8Bit();
-    m_tagger = mecab_new2(args.constData());
-    if (!m_tagger) m_error = QString::fromLocal8Bit(mecab_strerror(nullptr));
+    const libs::Mecab* mecab = libs::mecab();
+    if (!mecab) {
+        m_error = QStringLiteral("libmecab.so.2 cannot be loaded");
+        return;
+    }
+    m_tagger = mecab->new2(args.constData());
+    if (!m_tagger) m_error = QString::fromLocal8Bit(mecab->strerror(nullptr));
 }
 
 KanaReader::~KanaReader() {
-    if (m_tagger) mecab_destroy(m_tagger);
+    if (m_tagger) libs::mecab()->destroy(m_tagger);
 }
 
 namespace {
@@ -417,7 +423,8 @@ QString KanaReader::read(const QString& text) {
     if (!m_tagger) return {};
     const QByteArray utf8 = prepareText(text).toUtf8();
     QList<Word> words;
-    for (const mecab_node_t* node = mecab_sparse_tonode2(m_tagger, utf8.constData(), size_t(utf8.size()));
+    for (const mecab_node_t* node =
+             libs::mecab()->sparse_tonode2(m_tagger, utf8.constData(), size_t(utf8.size()));
          node; node = node->next) {
         if (node->stat == MECAB_BOS_NODE || node->stat == MECAB_EOS_NODE) continue;
         words.append({QString::fromUtf8(node->surface, node->length), QByteArray(node->feature).split(','),

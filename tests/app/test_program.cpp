@@ -288,12 +288,21 @@ class ProgramTest : public QObject {
         Routes routes;
         Program p(routes.dir.path(), 300);
         p.messages.answer = MsgResult::Yes;
+        // The close comes at the first look that finds the lamp test running, however late a loaded
+        // machine gets there.
+        bool closedDuringLampTest = false;
         QStringList askedDuringLampTest;
-        QTimer::singleShot(100, [&] {
+        QTimer sampler;
+        QObject::connect(&sampler, &QTimer::timeout, [&] {
+            if (closedDuringLampTest || !p.panel()->inLampTest()) return;
+            closedDuringLampTest = true;
             p.panel()->close();
             askedDuringLampTest = p.messages.prompts();
         });
+        sampler.start(20);
         p.setRoute("123", "1");
+        sampler.stop();
+        QVERIFY(closedDuringLampTest);
         QVERIFY(askedDuringLampTest.isEmpty());
         QVERIFY(p.showsStop(1, 1));
         QTRY_COMPARE(p.messages.prompts(), QStringList{QStringLiteral("ポルカノを終了しますか？")});

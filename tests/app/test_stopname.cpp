@@ -121,12 +121,22 @@ class StopNameTest : public QObject {
     // step shows the name of the stop it reaches.
     void routeSettingAndSteppingShowTheNames() {
         Program p(300);
-        bool selectingDuringLampTest = false;
-        QTimer::singleShot(150,
-                           [&] { selectingDuringLampTest = p.panel()->inLampTest() && p.shows(kSelecting); });
+        // Sampled all through the route setting, so a slow machine that reaches the lamp test late
+        // still has it looked at: every sample inside the lamp test must show the selecting text.
+        int lampTestSamples = 0;
+        bool selectingThroughLampTest = true;
+        QTimer sampler;
+        QObject::connect(&sampler, &QTimer::timeout, [&] {
+            if (!p.panel()->inLampTest()) return;
+            ++lampTestSamples;
+            selectingThroughLampTest = selectingThroughLampTest && p.shows(kSelecting);
+        });
+        sampler.start(20);
         p.setRoute("40", "1");
+        sampler.stop();
         QVERIFY(p.messages.seen.isEmpty());
-        QVERIFY(selectingDuringLampTest);
+        QVERIFY(lampTestSamples > 0);
+        QVERIFY(selectingThroughLampTest);
         QVERIFY(p.shows(kNames[0]));
 
         p.forward();

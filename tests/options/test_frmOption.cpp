@@ -5,6 +5,7 @@
 #include "companion/dialogscript.h"
 #include "companion/platform.h"
 #include "digit/M_Degit.h"
+#include "options/SettingsRecord.h"
 #include "options/frmOption.h"
 
 #include <QCheckBox>
@@ -473,6 +474,76 @@ class TestFrmOption : public QObject {
     }
 
     // Every caption fits its control in the IPA fonts.
+    // Pages are built when first needed; until then the dialog holds their values. A dialog whose pages
+    // were never built restores, answers and saves exactly as one whose pages all are, including the
+    // rule that one option of a group is chosen, a greyed box, and a refused value that stops the rest.
+    void valuesHeldBeforeThePagesAreBuilt() {
+        SettingsRecord r;
+        r.folders.fareFolder = QStringLiteral("/data/運賃");
+        r.panel.labelsShown = 2;
+        r.panel.labelColor = {0x010203, 0x040506, 0x070809};
+        r.panel.labelStyle = 7;
+        r.panel.autoAssign = -1;
+        r.panel.individual = -1; // both chosen in the file: the later one wins, as on the buttons
+        r.panel.on2BuiltIn = 0;  // neither chosen
+        r.panel.panelFile[1] = QStringLiteral("/pics/on1.bmp");
+        r.digits.degitForeColor = 0x00FF00;
+        r.digits.stopOrderShown = 1;
+        r.digits.stopOrderCell = 59;
+        r.digits.columnShown = 1;
+        r.digits.column = 149;
+        r.stopName.fontMode = 4;
+        r.stopName.bold = 1;
+        r.sound.stepSound = QStringLiteral("/snd/step.wav");
+        r.sound.stepSync = -1;
+        r.sound.stepAsync = 0;
+        r.sound.stepColumn = 12;
+        r.sound.chimeSoundByFlag[2] = QStringLiteral("/snd/3.mid");
+        r.sound.chimeByFlag = -1;
+        r.preview.inUse = 1;
+        r.preview.fixedDate = -1;
+        r.preview.fixedDateText = QStringLiteral("2009/04/01");
+
+        auto buildAll = [](frmOption& dlg) {
+            for (int k = 0; k < 6; ++k)
+                QVERIFY(dlg.Frame1(k));
+        };
+        auto saved = [](const frmOption& dlg) {
+            SettingsRecord out;
+            dlg.GetOptionInfo(out);
+            return encodeSettings(out);
+        };
+        frmOption held, built;
+        buildAll(built);
+        QCOMPARE(saved(held), saved(built));
+        QCOMPARE(held.SetOptionInfo(r), 0);
+        QCOMPARE(built.SetOptionInfo(r), 0);
+        QVERIFY(held.findChildren<QComboBox*>().isEmpty());
+        QCOMPARE(saved(held), saved(built));
+        QCOMPARE(held.infoDigits().column, 150);
+        QCOMPARE(held.datePolicy(), DatePolicy::Fixed);
+        QCOMPARE(held.soundFile(SoundSlot::ChimeByFlag3), QStringLiteral("/snd/3.mid"));
+        QVERIFY(held.stepSoundSynchronous() && !held.alwaysChime());
+        QVERIFY(held.backlightSettings().individual && !held.backlightSettings().userPanel[2]);
+        QVERIFY(held.findChildren<QComboBox*>().isEmpty());
+        // Built afterwards, the pages show what was held.
+        buildAll(held);
+        QCOMPARE(saved(held), saved(built));
+        QCOMPARE(held.Check1()->checkState(), Qt::PartiallyChecked);
+        QVERIFY(held.Frame3()->isEnabled() && held.Combo4(4)->isEnabled());
+        QVERIFY(!held.Option3(4)->isChecked() && !held.Option3(5)->isChecked());
+
+        // A refused list position stops the restore at the same place either way.
+        SettingsRecord bad = r;
+        bad.digits.routeCell = 60;
+        bad.stopName.bold = 0;
+        frmOption heldBad, builtBad;
+        buildAll(builtBad);
+        QCOMPARE(heldBad.SetOptionInfo(bad), 380);
+        QCOMPARE(builtBad.SetOptionInfo(bad), 380);
+        QCOMPARE(saved(heldBad), saved(builtBad));
+    }
+
     void nothingIsClipped() {
         frmOption dlg;
         dlg.show();
