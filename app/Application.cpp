@@ -9,8 +9,10 @@
 #include "board/compositing.h"
 #include "companion/messagebox.h"
 #include "companion/platform.h"
+#include "companion/programsettings.h"
 #include "options/frmOption.h"
 #include "options/mdlIniIo.h"
+#include "remote/remoteendpoint.h"
 #include "remote/remoteserver.h"
 #include "remote/remotewindow.h"
 #include "sound/SpeechEngine.h"
@@ -19,10 +21,13 @@
 #include "strip/ChimeiCtl_B.h"
 #include "strip/stripwindow.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
@@ -81,6 +86,7 @@ Application::Application(Outputs outputs, QObject* parent)
     connect(m_board.get(), &Form1::presentationChanged, this, [this] {
         if (m_stripWindow) m_stripWindow->setScale(m_board->boardScale());
     });
+    addRemoteToBoardMenu();
 }
 
 void Application::showStripWindow(bool shown) {
@@ -114,6 +120,30 @@ void Application::keepStripPlace() {
     ProgramSettings all = ProgramSettings::load(path);
     all.board.stripPlace = m_stripWindow->pos();
     all.save(path); // a place not kept is no loss: the window system places the window next time
+}
+
+void Application::addRemoteToBoardMenu() {
+    QMenu* menu = m_presenter->menu();
+    menu->addSeparator();
+    QAction* item = menu->addAction(remote::Window::kTitle);
+    item->setObjectName(QStringLiteral("remoteMenuItem"));
+    item->setCheckable(true);
+    connect(menu, &QMenu::aboutToShow, item, [this, item] { item->setChecked(m_remote != nullptr); });
+    // Kept like the menu's other choices: the next start has the remote as it was left.
+    connect(item, &QAction::triggered, this, [this, item](bool on) {
+        if (on) {
+            if (!startRemoteAsSet().isEmpty()) {
+                item->setChecked(false);
+                return;
+            }
+        } else {
+            stopRemote();
+        }
+        const QString path = platform::programIniPath();
+        ProgramSettings all = ProgramSettings::load(path);
+        all.remote.enabled = on;
+        all.save(path);
+    });
 }
 
 void Application::setBoardPresentation(const CommandLine::Board& options) {
@@ -204,6 +234,23 @@ QString Application::startRemote(const QHostAddress& address, quint16 port, bool
     m_remoteWindow = std::make_unique<remote::Window>();
     m_remoteWindow->show(remote::pageUrls(m_remote->address(), m_remote->port()), m_remote->pairingCode());
     return {};
+}
+
+QString Application::startRemoteAsSet() {
+    const ProgramSettings::Remote settings = ProgramSettings::load(platform::programIniPath()).remote;
+    QHostAddress address;
+    uint16_t port = 0;
+    const QString portText = QString::number(settings.port);
+    if (!remote::parseEndpoint(settings.address + u':' + portText, &address, &port) &&
+        !remote::parseEndpoint(QStringLiteral("[%1]:%2").arg(settings.address, portText), &address, &port)) {
+        const QString problem =
+            QStringLiteral(
+                "リモート操作盤を始められません。\r\n%1 の Address「%2」は IP アドレスではありません。")
+                .arg(QDir::toNativeSeparators(platform::programIniPath()), settings.address);
+        MsgBox(m_panel.get(), {problem, kAppTitle, MsgIcon::Exclamation, MsgButtons::Ok, MsgResult::Ok});
+        return problem;
+    }
+    return startRemote(address, port);
 }
 
 void Application::stopRemote() {

@@ -70,6 +70,9 @@ class Application : public QObject {
     // without it) when `tell` is set.
     QString startRemote(const QHostAddress& address, quint16 port, bool tell = true);
     void stopRemote();
+    // Starts it on the address and port of the program's INI ([Remote]); an address there that is not
+    // an IP address is told, as a port in use is.
+    QString startRemoteAsSet();
     remote::Server* remoteServer() const { return m_remote.get(); }
     remote::Window* remoteWindow() const { return m_remoteWindow.get(); }
     // The separate stop-name strip window, once it has been asked for (nullptr before).
@@ -88,6 +91,7 @@ class Application : public QObject {
 
   private:
     void placeWindows();
+    void addRemoteToBoardMenu();
     void wireSound(Outputs outputs);
     void loadKeys();
     void showStripWindow(bool shown);

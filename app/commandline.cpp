@@ -43,6 +43,13 @@ const std::vector<OptionSpec>& optionSpecs() {
          QStringLiteral("FILE"),
          QStringLiteral("集中操作盤のキー割り当てをこのファイルから読みます（ファイルは書き換えません）。"),
          QStringLiteral("Read the console's key map from FILE (the file is never written).")},
+        {{QStringLiteral("remote")},
+         QStringLiteral("[アドレス:]ポート"),
+         QStringLiteral("[ADDRESS:]PORT"),
+         QStringLiteral("リモート操作盤を始めます。スマートフォンなどのブラウザで集中操作盤を操作できます"
+                        "（アドレスを省くと 127.0.0.1、このコンピュータからだけ）。"),
+         QStringLiteral("Start the remote console: a phone's browser drives the console (the address is "
+                        "127.0.0.1, this computer only, unless named).")},
         {{QStringLiteral("board-scale")},
          QStringLiteral("倍率"),
          QStringLiteral("S"),
@@ -63,13 +70,6 @@ const std::vector<OptionSpec>& optionSpecs() {
          QStringLiteral("NAME"),
          QStringLiteral("盤の周りの背景色: black, green, blue, magenta, transparent。"),
          QStringLiteral("The colour round the board: black, green, blue, magenta or transparent.")},
-        {{QStringLiteral("remote")},
-         QStringLiteral("[アドレス:]ポート"),
-         QStringLiteral("[ADDRESS:]PORT"),
-         QStringLiteral("リモート操作盤を始めます。スマートフォンなどのブラウザで集中操作盤を操作できます"
-                        "（アドレスを省くと 127.0.0.1、このコンピュータからだけ）。"),
-         QStringLiteral("Start the remote console: a phone's browser drives the console (the address is "
-                        "127.0.0.1, this computer only, unless named).")},
     };
     return specs;
 }
@@ -144,6 +144,20 @@ CommandLine parseCommandLine(const QStringList& arguments, bool japanese) {
                      : QStringLiteral("unexpected argument: %1").arg(parser.positionalArguments().first()));
 
     result.keyMapFile = parser.value(QStringLiteral("keys"));
+    if (parser.isSet(QStringLiteral("remote"))) {
+        const QString spec = parser.value(QStringLiteral("remote"));
+        QHostAddress address;
+        uint16_t port = 0;
+        if (!remote::parseEndpoint(spec, &address, &port))
+            return fail(
+                japanese ? QStringLiteral("--remote の値が読めません: %1（例: 8731、0.0.0.0:8731）").arg(spec)
+                         : QStringLiteral("cannot read the value of --remote: %1 (for example 8731 or "
+                                          "0.0.0.0:8731)")
+                               .arg(spec));
+        result.remote = true;
+        result.remoteAddress = address.toString();
+        result.remotePort = port;
+    }
     // The board's presentation for this run; a value that names nothing is the user's mistake.
     const auto badValue = [&](const QString& option, const QString& value, const QString& allowed) {
         return fail(japanese
@@ -174,20 +188,6 @@ CommandLine parseCommandLine(const QStringList& arguments, bool japanese) {
             return badValue(QStringLiteral("background"), value,
                             QStringLiteral("black, green, blue, magenta, transparent"));
         result.board.background = background;
-    }
-    if (parser.isSet(QStringLiteral("remote"))) {
-        const QString spec = parser.value(QStringLiteral("remote"));
-        QHostAddress address;
-        uint16_t port = 0;
-        if (!remote::parseEndpoint(spec, &address, &port))
-            return fail(
-                japanese ? QStringLiteral("--remote の値が読めません: %1（例: 8731、0.0.0.0:8731）").arg(spec)
-                         : QStringLiteral("cannot read the value of --remote: %1 (for example 8731 or "
-                                          "0.0.0.0:8731)")
-                               .arg(spec));
-        result.remote = true;
-        result.remoteAddress = address.toString();
-        result.remotePort = port;
     }
     if (parser.isSet(QStringLiteral("help"))) {
         result.action = CommandLine::Action::ShowHelp;

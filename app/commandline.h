@@ -27,6 +27,11 @@ struct CommandLine {
     // --keys FILE: the console's key map for this run, read from FILE instead of the user's key file.
     QString keyMapFile;
 
+    // --remote [ADDRESS:]PORT: the remote console started for this run on that address (127.0.0.1
+    // unless named) and port, whatever the program's INI says.
+    bool remote = false;
+    QString remoteAddress;
+    quint16 remotePort = 0;
     // How the board is presented in this run, over what the program's settings keep (and never kept):
     // --board-scale S, --board-screen N (0-based), --fullscreen, --background NAME.
     struct Board {
@@ -36,11 +41,6 @@ struct CommandLine {
         std::optional<ProgramSettings::Background> background;
     };
     Board board;
-    // --remote [ADDRESS:]PORT: the remote console started for this run on that address (127.0.0.1
-    // unless named) and port, whatever the program's INI says.
-    bool remote = false;
-    QString remoteAddress;
-    quint16 remotePort = 0;
 };
 
 // `arguments` as main() receives them, the program's own path first. `japanese` chooses the language of

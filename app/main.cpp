@@ -66,28 +66,10 @@ int printReadings(int argc, char** argv, const CommandLine& command, bool japane
 }
 // The remote console starts when the command line names it, or else when the program's INI has it on.
 void startRemoteIfAsked(Application& program, const CommandLine& command) {
-    QHostAddress address;
-    uint16_t port = 0;
-    if (command.remote) {
-        address = QHostAddress(command.remoteAddress);
-        port = command.remotePort;
-    } else {
-        const ProgramSettings::Remote settings = ProgramSettings::load(platform::programIniPath()).remote;
-        if (!settings.enabled) return;
-        if (!remote::parseEndpoint(QStringLiteral("%1:%2").arg(settings.address).arg(settings.port), &address,
-                                   &port) &&
-            !remote::parseEndpoint(QStringLiteral("[%1]:%2").arg(settings.address).arg(settings.port),
-                                   &address, &port)) {
-            MsgBox(
-                program.panel(),
-                {QStringLiteral(
-                     "リモート操作盤を始められません。\r\n%1 の Address「%2」は IP アドレスではありません。")
-                     .arg(platform::programIniPath(), settings.address),
-                 kAppTitle, MsgIcon::Exclamation, MsgButtons::Ok, MsgResult::Ok});
-            return;
-        }
-    }
-    program.startRemote(address, port);
+    if (command.remote)
+        program.startRemote(QHostAddress(command.remoteAddress), command.remotePort);
+    else if (ProgramSettings::load(platform::programIniPath()).remote.enabled)
+        program.startRemoteAsSet();
 }
 } // namespace
 

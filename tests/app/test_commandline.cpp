@@ -39,6 +39,51 @@ class CommandLineTest : public QObject {
         if (c.action == CommandLine::Action::PrintReading) QCOMPARE(c.value, QStringLiteral("10分"));
     }
 
+    // --remote [ADDRESS:]PORT: the loopback address unless one is named; names that would need a look-up
+    // on the network, ports out of range and stray colons stop the start with a message.
+    void remoteEndpoint_data() {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("address"); // "" when refused
+        QTest::addColumn<int>("port");
+        QTest::newRow("port alone") << "8731"
+                                    << "127.0.0.1" << 8731;
+        QTest::newRow("every address") << "0.0.0.0:8000"
+                                       << "0.0.0.0" << 8000;
+        QTest::newRow("localhost") << "localhost:9000"
+                                   << "127.0.0.1" << 9000;
+        QTest::newRow("IPv6 in brackets") << "[::1]:8731"
+                                          << "::1" << 8731;
+        QTest::newRow("port 0") << "0"
+                                << "" << 0;
+        QTest::newRow("port too large") << "65536"
+                                        << "" << 0;
+        QTest::newRow("signed port") << "+80"
+                                     << "" << 0;
+        QTest::newRow("host name") << "example.org:8731"
+                                   << "" << 0;
+        QTest::newRow("no port") << "192.168.1.2:"
+                                 << "" << 0;
+        QTest::newRow("IPv6 without brackets") << "::1:8731"
+                                               << "" << 0;
+    }
+    void remoteEndpoint() {
+        QFETCH(QString, value);
+        QFETCH(QString, address);
+        QFETCH(int, port);
+        const CommandLine c = parseCommandLine({"731", "--remote", value}, true);
+        if (address.isEmpty()) {
+            QCOMPARE(int(c.action), int(CommandLine::Action::Fail));
+            QVERIFY2(c.text.contains(QStringLiteral("--remote の値が読めません: ") + value),
+                     qPrintable(c.text));
+            return;
+        }
+        QCOMPARE(int(c.action), int(CommandLine::Action::Run));
+        QVERIFY(c.remote);
+        QCOMPARE(c.remoteAddress, address);
+        QCOMPARE(int(c.remotePort), port);
+        QVERIFY(!parseCommandLine({"731"}, true).remote);
+    }
+
     void boardOptions_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("problem"); // a piece of the usage error, or "" when accepted
@@ -84,50 +129,6 @@ class CommandLineTest : public QObject {
         QVERIFY(ja.text.contains(QStringLiteral("--background の値が正しくありません: red")));
         QVERIFY(
             parseCommandLine({"731", "--help"}, true).text.contains(QStringLiteral("--board-scale 倍率")));
-    }
-    // --remote [ADDRESS:]PORT: the loopback address unless one is named; names that would need a look-up
-    // on the network, ports out of range and stray colons stop the start with a message.
-    void remoteEndpoint_data() {
-        QTest::addColumn<QString>("value");
-        QTest::addColumn<QString>("address"); // "" when refused
-        QTest::addColumn<int>("port");
-        QTest::newRow("port alone") << "8731"
-                                    << "127.0.0.1" << 8731;
-        QTest::newRow("every address") << "0.0.0.0:8000"
-                                       << "0.0.0.0" << 8000;
-        QTest::newRow("localhost") << "localhost:9000"
-                                   << "127.0.0.1" << 9000;
-        QTest::newRow("IPv6 in brackets") << "[::1]:8731"
-                                          << "::1" << 8731;
-        QTest::newRow("port 0") << "0"
-                                << "" << 0;
-        QTest::newRow("port too large") << "65536"
-                                        << "" << 0;
-        QTest::newRow("signed port") << "+80"
-                                     << "" << 0;
-        QTest::newRow("host name") << "example.org:8731"
-                                   << "" << 0;
-        QTest::newRow("no port") << "192.168.1.2:"
-                                 << "" << 0;
-        QTest::newRow("IPv6 without brackets") << "::1:8731"
-                                               << "" << 0;
-    }
-    void remoteEndpoint() {
-        QFETCH(QString, value);
-        QFETCH(QString, address);
-        QFETCH(int, port);
-        const CommandLine c = parseCommandLine({"731", "--remote", value}, true);
-        if (address.isEmpty()) {
-            QCOMPARE(int(c.action), int(CommandLine::Action::Fail));
-            QVERIFY2(c.text.contains(QStringLiteral("--remote の値が読めません: ") + value),
-                     qPrintable(c.text));
-            return;
-        }
-        QCOMPARE(int(c.action), int(CommandLine::Action::Run));
-        QVERIFY(c.remote);
-        QCOMPARE(c.remoteAddress, address);
-        QCOMPARE(int(c.remotePort), port);
-        QVERIFY(!parseCommandLine({"731"}, true).remote);
     }
 
     void helpSpeaksTheLocalesLanguage() {

@@ -7,7 +7,10 @@
 #include "app/frmCtl.h"
 #include "app/remoteconsole.h"
 #include "board/Form1.h"
+#include "board/boardpresenter.h"
 #include "companion/messagebox.h"
+#include "companion/platform.h"
+#include "companion/programsettings.h"
 #include "digit/M_Degit.h"
 #include "options/frmOption.h"
 #include "options/mdlIniIo.h"
@@ -16,13 +19,16 @@
 #include "remotepeer.h"
 #include "sound/SpeechEngine.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
@@ -398,6 +404,40 @@ class RemoteProgramTest : public QObject {
             QVERIFY2(url.startsWith("http://") && url.endsWith(":8731/"), qPrintable(url));
             if (urls.size() > 1) QVERIFY2(!url.startsWith("http://127."), qPrintable(url));
         }
+    }
+
+    // The board's right-click menu turns the remote on and off on the INI's address and port, and keeps
+    // the choice for the next start; a port in use leaves it off with the message.
+    void theBoardMenuSwitchesTheRemote() {
+        QStandardPaths::setTestModeEnabled(true);
+        const QString ini = platform::programIniPath();
+        QFile::remove(ini);
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        const quint16 port = probe.serverPort();
+        probe.close();
+        ProgramSettings settings;
+        settings.remote.port = port;
+        QVERIFY(settings.save(ini));
+        Program p;
+        auto* item = p.app.presenter()->menu()->findChild<QAction*>(QStringLiteral("remoteMenuItem"));
+        QVERIFY(item);
+        QCOMPARE(item->text(), QStringLiteral("リモート操作盤"));
+        item->trigger();
+        QVERIFY(p.app.remoteServer());
+        QCOMPARE(p.app.remoteServer()->port(), port);
+        QVERIFY(p.app.remoteWindow()->isVisible());
+        QVERIFY(ProgramSettings::load(ini).remote.enabled);
+        item->trigger();
+        QVERIFY(!p.app.remoteServer());
+        QVERIFY(!ProgramSettings::load(ini).remote.enabled);
+        QVERIFY(probe.listen(QHostAddress::LocalHost, port));
+        item->trigger();
+        QVERIFY(!p.app.remoteServer());
+        QVERIFY(!item->isChecked());
+        QCOMPARE(p.messages.size(), 1);
+        QVERIFY(!ProgramSettings::load(ini).remote.enabled);
+        QFile::remove(ini);
     }
 
     void twentyPagesAtFullRate() {
