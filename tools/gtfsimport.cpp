@@ -114,7 +114,8 @@ class IdIndex {
             h = (h ^ w) * 0xFF51AFD7ED558CCDULL;
         }
         uint64_t w = 0;
-        std::memcpy(&w, s.data() + i, s.size() - i);
+        // An empty id has no bytes at all (its data may be null), so nothing is copied for it.
+        if (i < s.size()) std::memcpy(&w, s.data() + i, s.size() - i);
         h = (h ^ w) * 0xC4CEB9FE1A85EC53ULL;
         return size_t(h ^ (h >> 32));
     }
