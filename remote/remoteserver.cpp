@@ -357,7 +357,12 @@ void Server::runPresses() {
         return;
     }
     m_running = true;
-    while (!m_presses.empty() && !platform::inputHeld()) {
+    // Only the presses already here run now. A handler that lets the screen paint also reads the sockets,
+    // so presses keep coming while these run; were they taken in the same go, a crowd of pages faster
+    // than the program could keep it inside this loop for ever, away from the desktop's own input. They
+    // wait for the next turn of the event loop instead.
+    for (size_t batch = m_presses.size(); batch > 0 && !m_presses.empty() && !platform::inputHeld();
+         --batch) {
         const Press press = m_presses.front();
         m_presses.pop_front();
         const bool accepted = m_console.press(press.key);
@@ -365,7 +370,7 @@ void Server::runPresses() {
             send(client, ackMessage(press.key, press.id, accepted));
     }
     m_running = false;
-    if (!m_presses.empty()) runPresses();
+    if (!m_presses.empty()) QMetaObject::invokeMethod(this, &Server::runPresses, Qt::QueuedConnection);
 }
 
 void Server::sendState(Client* client, const QByteArray& state) {
