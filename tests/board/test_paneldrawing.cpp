@@ -6,6 +6,7 @@
 #include "companion/colorref.h"
 #include "companion/platform.h"
 #include "digit/M_Degit.h"
+#include "imagediff.h"
 
 #include <QApplication>
 #include <QTest>
@@ -15,25 +16,6 @@ namespace {
 
 QImage reference() {
     return QImage(QStringLiteral(FB_SOURCE_DIR "/board/panel.png")).convertToFormat(QImage::Format_RGB32);
-}
-
-// Where two pictures of the same size first differ, or an empty string when they are the same.
-QString firstDifference(const QImage& a, const QImage& b) {
-    if (a.size() != b.size())
-        return QStringLiteral("size %1x%2 against %3x%4")
-            .arg(a.width())
-            .arg(a.height())
-            .arg(b.width())
-            .arg(b.height());
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            if (a.pixel(x, y) != b.pixel(x, y))
-                return QStringLiteral("pixel %1,%2: %3 against %4")
-                    .arg(x)
-                    .arg(y)
-                    .arg(a.pixel(x, y), 8, 16)
-                    .arg(b.pixel(x, y), 8, 16);
-    return {};
 }
 
 // Every device pixel of the logical `area` has the colour of its logical pixel in `ref`.

@@ -3,6 +3,7 @@
 // scroll waking the program only while the window is shown.
 #include "companion/colorref.h"
 #include "companion/platform.h"
+#include "imagediff.h"
 #include "strip/ChimeiCtl_B.h"
 #include "strip/stripwindow.h"
 
@@ -43,24 +44,6 @@ struct Fixture {
     QImage stripPixels() const { return strip->grab().toImage().convertToFormat(QImage::Format_RGB32); }
     QImage windowPixels() const { return window->grab().toImage().convertToFormat(QImage::Format_RGB32); }
 };
-
-QString firstDifference(const QImage& a, const QImage& b) {
-    if (a.size() != b.size())
-        return QStringLiteral("size %1x%2 against %3x%4")
-            .arg(a.width())
-            .arg(a.height())
-            .arg(b.width())
-            .arg(b.height());
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            if (a.pixel(x, y) != b.pixel(x, y))
-                return QStringLiteral("(%1, %2): %3 against %4")
-                    .arg(x)
-                    .arg(y)
-                    .arg(a.pixel(x, y), 0, 16)
-                    .arg(b.pixel(x, y), 0, 16);
-    return {};
-}
 
 // The strip's own picture with each pixel drawn as the square between its edges at `scale`: what the
 // window must show while the canvas stands at a whole pixel.
