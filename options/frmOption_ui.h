@@ -6,18 +6,7 @@
 
 #include <array>
 
-class QButtonGroup;
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QListWidget;
-class QPlainTextEdit;
-class QPushButton;
-class QRadioButton;
-class M_Degit;
-
+// The control classes are declared in frmOption.h.
 struct frmOption::Ui {
     std::array<QPushButton*, 6> Option1{};
     QButtonGroup* pageGroup = nullptr;
