@@ -10,6 +10,7 @@
 #include "digit/M_Degit.h"
 #include "digit/segmentglyphs.h"
 #include "headlessbrowser.h"
+#include "messages.h"
 #include "options/frmOption.h"
 #include "options/mdlIniIo.h"
 #include "remote/remoteserver.h"
@@ -59,21 +60,16 @@ Application::Outputs quietOutputs() {
 struct Program {
     QTemporaryDir dir;
     Application app{quietOutputs()};
-    QStringList messages;
+    Messages messages;
 
     Program() {
         app.settings()->setFileName(dir.filePath("731.in4"));
         app.panel()->setLampTestMs(0);
         app.panel()->setSoundPlayer([](const QString&, const QString&, bool) {});
-        setMsgBoxHandler([this](const MsgBoxRequest& r) {
-            messages << r.prompt;
-            return MsgResult::Ok;
-        });
         app.start();
         app.options()->Text2(0)->setText(kSamples);
         app.options()->Text2(1)->setText(kSamples);
     }
-    ~Program() { setMsgBoxHandler({}); }
 };
 
 // Lit segments are the warm lit colour; the unlit pattern and the ground are greys.
@@ -222,7 +218,7 @@ class BrowserTest : public QObject {
             CHECK(browser.click("[data-key=DataForward]"));
             CHECK(showsStops("桜ヶ丘", "市民病院前"));
             QCOMPARE(fares.CurrentStop, int16_t(6));
-            QVERIFY(program.messages.isEmpty());
+            QVERIFY(program.messages.seen.isEmpty());
 
             // The board, by its pixels: tickets 1 to 4 were taken before the trip began and show no fare;
             // from ticket 5 on, every cell shows stop 6's fare (170 yen for ticket 5).

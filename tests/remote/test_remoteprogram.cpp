@@ -12,6 +12,7 @@
 #include "companion/platform.h"
 #include "companion/programsettings.h"
 #include "digit/M_Degit.h"
+#include "messages.h"
 #include "options/frmOption.h"
 #include "options/mdlIniIo.h"
 #include "remote/remoteserver.h"
@@ -55,7 +56,7 @@ struct Program {
     QTemporaryDir dir;
     // No speech engine: its start on a thread of its own would open and close descriptors meanwhile.
     Application app{Application::Outputs{{}, [] { return std::unique_ptr<SpeechEngine>(); }}};
-    QStringList messages;
+    Messages messages;
     QStringList sounds;
     quint16 port = 0;
 
@@ -63,16 +64,11 @@ struct Program {
         app.settings()->setFileName(dir.filePath("731.in4"));
         app.panel()->setLampTestMs(lampTestMs);
         app.panel()->setSoundPlayer([this](const QString& p, const QString& c, bool) { sounds << c + p; });
-        setMsgBoxHandler([this](const MsgBoxRequest& r) {
-            messages << r.prompt;
-            return MsgResult::Ok;
-        });
         app.start();
         app.options()->Text2(0)->setText(kSamples);
         app.options()->Text2(1)->setText(kSamples);
         app.options()->txtSelectSound(7)->setText("/step.wav");
     }
-    ~Program() { setMsgBoxHandler({}); }
 
     bool startRemote() {
         if (!app.startRemote(QHostAddress::LocalHost, 0, false).isEmpty()) return false;
@@ -344,7 +340,7 @@ class RemoteProgramTest : public QObject {
         QTest::qWait(100);
         QCOMPARE(p.board(), before);
         QCOMPARE(p.sounds.size(), sounds);
-        QVERIFY(p.messages.isEmpty());
+        QVERIFY(p.messages.seen.isEmpty());
         // And the program still answers.
         good.press("DataForward", 5);
         QCOMPARE(good.last("ack", 9).value("id").toInt(), 5);
@@ -357,7 +353,7 @@ class RemoteProgramTest : public QObject {
         QVERIFY(taken.listen(QHostAddress::LocalHost, 0));
         Program p;
         const QString problem = p.app.startRemote(QHostAddress::LocalHost, taken.serverPort());
-        QCOMPARE(p.messages, QStringList{problem});
+        QCOMPARE(p.messages.prompts(), QStringList{problem});
         QVERIFY(problem.contains(QString::number(taken.serverPort())));
         QVERIFY(!p.app.remoteServer());
         QVERIFY(!p.app.remoteWindow());
@@ -435,7 +431,7 @@ class RemoteProgramTest : public QObject {
         item->trigger();
         QVERIFY(!p.app.remoteServer());
         QVERIFY(!item->isChecked());
-        QCOMPARE(p.messages.size(), 1);
+        QCOMPARE(p.messages.seen.size(), 1);
         QVERIFY(!ProgramSettings::load(ini).remote.enabled);
         QFile::remove(ini);
     }
