@@ -29,6 +29,7 @@ struct Tables {
             const char in[1] = {char(b)};
             single[size_t(b)] = convertOne(dec, in, 1);
         }
+        single[0] = 0; // NUL stays NUL: names and texts may hold it
         for (int lead = 0x81; lead <= 0xFC; ++lead) {
             if (!isLeadByte(uchar(lead))) continue;
             for (int trail = 0x40; trail <= 0xFC; ++trail) {
@@ -100,23 +101,34 @@ char16_t beforeEncoding(char16_t ch) {
 
 namespace {
 
-// Decodes into `o`, which has room for `size` characters; returns the number written.
+// Decodes into `o`, which has room for `size` characters; returns the number written. The inner loop
+// leaves for the rare pair the code page does not hold, so that the step to the next byte is a branch
+// the processor predicts instead of a value it must wait for from the table: every stop name of a
+// route goes through here.
 qsizetype decodeTo(const unsigned char* p, qsizetype size, char16_t* o) {
     const Tables& t = tables();
-    qsizetype n = 0;
-    for (qsizetype i = 0; i < size; ++i) {
-        const unsigned char b = p[i];
-        if (b == 0) {
-            o[n++] = 0;
-        } else if (isLeadByte(b) && i + 1 < size) {
-            const char16_t ch = t.pair[size_t(b << 8 | p[i + 1])];
-            o[n++] = ch;
-            if (ch != kReplacement) ++i; // an invalid trail byte is read again on its own
-        } else {
-            o[n++] = t.single[b];
+    const char16_t* const pair = t.pair.data();
+    char16_t* const start = o;
+    const unsigned char* const end = p + size;
+    for (;;) {
+        while (p < end) {
+            const unsigned char b = *p;
+            if (isLeadByte(b) && end - p > 1) {
+                const char16_t ch = pair[size_t(b << 8 | p[1])];
+                if (ch == kReplacement) [[unlikely]]
+                    break;
+                *o++ = ch;
+                p += 2;
+            } else {
+                *o++ = t.single[b];
+                ++p;
+            }
         }
+        if (p == end) return o - start;
+        // A lead byte with a trail the code page does not pair it with: the trail is read again on its own.
+        *o++ = kReplacement;
+        ++p;
     }
-    return n;
 }
 
 } // namespace

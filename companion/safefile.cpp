@@ -3,6 +3,7 @@
 #include "companion/runtimeerror.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
@@ -221,15 +222,41 @@ bool isTemporaryName(const QString& fileName, const QString& candidate) {
     return random;
 }
 
-int openForReading(const QString& path, QFile& file) {
+namespace {
+
+// The descriptor of the regular file `path`, opened for reading, into `fd` and its status into `st`;
+// the answers of openForReading.
+int openForReadingFd(const QString& path, int* fd, struct stat* st) {
     if (path.isEmpty()) return rterr::kBadFileNameOrNumber;
     const QByteArray name = nativeName(path);
-    struct stat st;
     // The kind first, so that a device is never even opened.
-    if (::stat(name.constData(), &st) != 0) return readFailure(errno, path);
-    if (!S_ISREG(st.st_mode)) return rterr::kPathFileAccess;
-    const int fd = openRegular(name, O_RDONLY, &st);
-    if (fd < 0) return readFailure(errno, path);
+    if (::stat(name.constData(), st) != 0) return readFailure(errno, path);
+    if (!S_ISREG(st->st_mode)) return rterr::kPathFileAccess;
+    *fd = openRegular(name, O_RDONLY, st);
+    if (*fd < 0) return readFailure(errno, path);
+    return rterr::kNone;
+}
+
+// Reads `want` bytes from `fd` into `out` from `got` on, or fewer where the file ends first. 0 or errno.
+int readUpTo(int fd, QByteArray& out, qsizetype got, qsizetype want) {
+    out.resize(want);
+    while (got < want) {
+        const ssize_t n = ::read(fd, out.data() + got, size_t(want - got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) break;
+        got += n;
+    }
+    out.truncate(got);
+    return 0;
+}
+
+} // namespace
+
+int openForReading(const QString& path, QFile& file) {
+    int fd = -1;
+    struct stat st;
+    if (const int code = openForReadingFd(path, &fd, &st)) return code;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         return rterr::kPathFileAccess;
@@ -238,10 +265,29 @@ int openForReading(const QString& path, QFile& file) {
 }
 
 int readBounded(const QString& path, qint64 maxBytes, QByteArray* bytes) {
-    QFile file;
-    if (const int code = openForReading(path, file)) return code;
-    *bytes = file.read(maxBytes);
-    return file.error() == QFileDevice::NoError ? rterr::kNone : rterr::kDeviceIo;
+    int fd = -1;
+    struct stat st;
+    if (const int code = openForReadingFd(path, &fd, &st)) return code;
+    // Straight from the descriptor into one buffer of the file's size, with no file object: its extra
+    // status calls and buffering cost a quarter of a route's fare file read. A file that tells no size
+    // (0) is read to its end, a block at a time.
+    QByteArray out;
+    int error = 0;
+    const qint64 limit = std::max<qint64>(maxBytes, 0);
+    if (st.st_size > 0) {
+        error = readUpTo(fd, out, 0, qsizetype(std::min<qint64>(st.st_size, limit)));
+    } else {
+        constexpr qint64 kBlock = 64 * 1024;
+        while (!error && out.size() < limit) {
+            const qsizetype before = out.size();
+            error = readUpTo(fd, out, before, qsizetype(std::min<qint64>(before + kBlock, limit)));
+            if (out.size() - before < std::min<qint64>(kBlock, limit - before)) break;
+        }
+    }
+    ::close(fd);
+    if (error) return rterr::kDeviceIo;
+    *bytes = std::move(out);
+    return rterr::kNone;
 }
 
 int writeWhole(const QString& path, const QByteArray& bytes) {

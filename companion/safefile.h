@@ -19,7 +19,9 @@ namespace safefile {
 int openForReading(const QString& path, QFile& file);
 
 // The first `maxBytes` bytes of the regular file `path` into `bytes`; the same answers as
-// openForReading, and 57 for a failed read. `maxBytes` + 1 may be asked for to tell a file too large.
+// openForReading, and 57 for a failed read (`bytes` is then left as it was). `maxBytes` + 1 may be
+// asked for to tell a file too large. The file's size at the open bounds the read, so a file that grows
+// meanwhile is read as it was; one that tells no size (0) is read to its end.
 int readBounded(const QString& path, qint64 maxBytes, QByteArray* bytes);
 
 // Writes `bytes` to `path` so that the old file stays byte for byte as it was unless the new one has been

@@ -300,6 +300,43 @@ class TestFareTable : public QObject {
         QVERIFY(m.seen.isEmpty());
     }
 
+    // Every row a route fills holds exactly its own record, however long the names and fares of the
+    // route before were, and every row after it is empty: the longest route first, then a shorter one, a
+    // short file (its last record cut), and the longest again.
+    void aRouteKeepsNothingOfTheOneBefore() {
+        struct Route {
+            int count;
+            QString stem;
+            int base;
+            int cut; // bytes missing at the end
+        };
+        const Route routes[] = {{kFareRows, QStringLiteral("市立総合病院前東口第%1乗り場"), 7, 0},
+                                {40, QStringLiteral("駅%1"), -3, 0},
+                                {12, QStringLiteral("ｴｷ%1"), 2, 5},
+                                {kFareRows, QStringLiteral("市立総合病院前東口第%1乗り場"), 7, 0}};
+        auto io = std::make_unique<DataIo>();
+        Messages m;
+        for (const Route& route : routes) {
+            QByteArray bytes = countOnly(route.count);
+            for (int i = 1; i <= route.count; ++i)
+                bytes += record(cp932::encode(route.stem.arg(i)), route.base + i, route.base * i);
+            QVERIFY(LoadFareFile(nullptr, *io, write("route.hy3", bytes.chopped(route.cut)), 1));
+            QCOMPARE(io->StopCount, int16_t(route.count));
+            const int filled = route.cut > 0 ? route.count - 1 : route.count;
+            for (int r = 1; r <= kFareRows; ++r) {
+                StopRow expected;
+                if (r <= filled) {
+                    expected.Chimei = route.stem.arg(r);
+                    expected.SeiriNum = int16_t(route.base + r);
+                    for (int k = 1; k <= kDataColumns; ++k)
+                        expected.Data[size_t(k - 1)] = int16_t(route.base * r + k);
+                }
+                if (!(io->row(r) == expected)) QFAIL(qPrintable(QStringLiteral("row %1").arg(r)));
+            }
+        }
+        QVERIFY(m.seen.isEmpty());
+    }
+
     void shortFileLoadsWithEmptyRows() {
         auto io = std::make_unique<DataIo>();
         QVERIFY(LoadFareFile(nullptr, *io, write("a.hy3", fareFile(10)), 1));
