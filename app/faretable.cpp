@@ -52,7 +52,7 @@ void copyData(const char* from, std::array<int16_t, kDataColumns>& to) {
 
 // Reads the record at `pos` into `row` when all of its bytes are there, and returns the position after
 // it; returns -1, leaving `row` untouched, when the file ends inside the record or its name.
-qsizetype readRecord(const char* data, qsizetype size, qsizetype pos, StopRow& row) {
+inline qsizetype readRecord(const char* data, qsizetype size, qsizetype pos, StopRow& row) {
     if (size - pos < 2) return -1;
     const qsizetype nameLen = uint16At(data + pos);
     if (size - pos < nameLen + kRecordFixedBytes) return -1;
