@@ -1,5 +1,6 @@
 #include "companion/cp932.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <iconv.h>
@@ -140,6 +141,12 @@ void decodeInto(const char* data, qsizetype size, QString& out) {
     char16_t buffer[256];
     if (size <= qsizetype(std::size(buffer))) {
         const qsizetype n = decodeTo(p, size, buffer);
+        if (n == out.size() && out.isDetached()) {
+            // As long as the text it holds (a row of a route set again): written over in place, with
+            // no call into the string's resizing.
+            std::copy_n(buffer, n, reinterpret_cast<char16_t*>(out.data()));
+            return;
+        }
         out.setUnicode(reinterpret_cast<const QChar*>(buffer), n);
         return;
     }

@@ -302,7 +302,8 @@ class TestFareTable : public QObject {
 
     // Every row a route fills holds exactly its own record, however long the names and fares of the
     // route before were, and every row after it is empty: the longest route first, then a shorter one, a
-    // short file (its last record cut), and the longest again.
+    // short file (its last record cut) whose names are as long as the shorter one's, and the longest
+    // again. A name taken from the table before (the strip keeps one) stays as it was.
     void aRouteKeepsNothingOfTheOneBefore() {
         struct Route {
             int count;
@@ -312,7 +313,7 @@ class TestFareTable : public QObject {
         };
         const Route routes[] = {{kFareRows, QStringLiteral("市立総合病院前東口第%1乗り場"), 7, 0},
                                 {40, QStringLiteral("駅%1"), -3, 0},
-                                {12, QStringLiteral("ｴｷ%1"), 2, 5},
+                                {12, QStringLiteral("%1ｴ"), 2, 5},
                                 {kFareRows, QStringLiteral("市立総合病院前東口第%1乗り場"), 7, 0}};
         auto io = std::make_unique<DataIo>();
         Messages m;
@@ -320,7 +321,10 @@ class TestFareTable : public QObject {
             QByteArray bytes = countOnly(route.count);
             for (int i = 1; i <= route.count; ++i)
                 bytes += record(cp932::encode(route.stem.arg(i)), route.base + i, route.base * i);
+            const QString held = io->row(1).Chimei;
+            const QString heldBefore = QString(held.constData(), held.size());
             QVERIFY(LoadFareFile(nullptr, *io, write("route.hy3", bytes.chopped(route.cut)), 1));
+            QCOMPARE(held, heldBefore);
             QCOMPARE(io->StopCount, int16_t(route.count));
             const int filled = route.cut > 0 ? route.count - 1 : route.count;
             for (int r = 1; r <= kFareRows; ++r) {
