@@ -341,8 +341,17 @@ struct RunKey {
     }
 };
 
+// The bits set, without the instruction that not every processor has.
+inline int bitCount(uint64_t x) {
+    x = x - ((x >> 1) & 0x5555555555555555ULL);
+    x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return int((x * 0x0101010101010101ULL) >> 56);
+}
+
 // Byte by byte, for any processor.
 struct PlainScan {
+    static int count(uint64_t x) { return bitCount(x); }
     static uint64_t eq(const char* base, char c) {
         uint64_t m = 0;
         for (int i = 0; i < 64; ++i)
@@ -376,12 +385,15 @@ inline uint64_t bytesEqual16(__m128i b, char c) {
 }
 
 struct Sse2Scan {
+    static int count(uint64_t x) { return bitCount(x); }
+    // Written out: the compiler does not unroll the loop of four at the optimisation level of the build.
     static uint64_t eq(const char* base, char c) {
-        uint64_t m = 0;
-        for (int k = 0; k < 4; ++k)
-            m |= bytesEqual16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(base + 16 * k)), c)
-                 << (16 * k);
-        return m;
+        const __m128i b = _mm_set1_epi8(c);
+        const auto at = [&](int k) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + 16 * k));
+            return uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, b)))) << (16 * k);
+        };
+        return at(0) | at(1) | at(2) | at(3);
     }
     static Chunk load(const char* base, const char* end) {
         Chunk c;
@@ -423,6 +435,7 @@ struct Sse2Scan {
 #define FB_GTFS_AVX2_TARGET __attribute__((target("avx2,popcnt")))
 // Thirty-two bytes a step, for the processors that have it (looked up once at run time).
 struct Avx2Scan {
+    FB_GTFS_AVX2_TARGET static int count(uint64_t x) { return __builtin_popcountll(x); }
     FB_GTFS_AVX2_TARGET static uint64_t equal32(__m256i b, char c) {
         return uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, _mm256_set1_epi8(c))));
     }
@@ -484,7 +497,7 @@ inline __attribute__((always_inline)) const char* passChunks(const char* p, cons
         carryIn = carryOut;
         startIn = nl >> 63;
         if (nl) {
-            *passed += __builtin_popcountll(nl);
+            *passed += Scan::count(nl);
             line = base + 64 - __builtin_clzll(nl);
         }
     }
@@ -555,12 +568,23 @@ inline __attribute__((always_inline)) const char* passRunWith(const char* p, con
     }
 }
 
+// Each scan in one function, its loads and comparisons inlined into the loops.
 #if defined(FB_GTFS_AVX2)
 FB_GTFS_AVX2_TARGET __attribute__((flatten)) const char* passRunAvx2(const char* p, const char* end,
                                                                      const RunKey& key, int* lines) {
     return passRunWith<Avx2Scan>(p, end, key, lines);
 }
 #endif
+#if defined(__SSE2__)
+__attribute__((flatten)) const char* passRunSse2(const char* p, const char* end, const RunKey& key,
+                                                 int* lines) {
+    return passRunWith<Sse2Scan>(p, end, key, lines);
+}
+#endif
+__attribute__((flatten)) const char* passRunPlain(const char* p, const char* end, const RunKey& key,
+                                                  int* lines) {
+    return passRunWith<PlainScan>(p, end, key, lines);
+}
 
 enum class Scanner { Plain, Sse2, Avx2 };
 
@@ -588,10 +612,10 @@ const char* passRun(const char* p, const char* end, const RunKey& key, int* line
 #endif
 #if defined(__SSE2__)
     case Scanner::Sse2:
-        return passRunWith<Sse2Scan>(p, end, key, lines);
+        return passRunSse2(p, end, key, lines);
 #endif
     default:
-        return passRunWith<PlainScan>(p, end, key, lines);
+        return passRunPlain(p, end, key, lines);
     }
 }
 
