@@ -649,6 +649,7 @@ bool readRows(CsvReader& reader, const char* end, const std::vector<int>& source
     LineEnds ends(reader.position(), end);
     RunKey run;
     bool passable = false; // whether lines of the last key can be passed over by the run's key
+    bool repeated = false; // whether the last key has been seen on two lines
     // The commas of the line from `from` on, until `count` are known: sixteen bytes at a time, where a
     // library call per field would cost more than the field.
     int commas = 0;
@@ -706,8 +707,14 @@ bool readRows(CsvReader& reader, const char* end, const std::vector<int>& source
             if (!decided || !same(key, lastKey)) {
                 lastKept = (*keep)(key);
                 lastKey = key;
-                passable = run.set(key, keyField);
+                passable = false;
+                repeated = false;
                 decided = true;
+            } else if (!repeated) {
+                // A run is looked for from a key's second line on: in a file of one line per key (the
+                // stops), setting one up for every line would cost more than it passes.
+                passable = run.set(key, keyField);
+                repeated = true;
             }
             if (!lastKept) continue;
             commas = 0;
