@@ -302,7 +302,8 @@ void waitUntilFramed(QWidget* w) {
     waited.start();
     while (!window->isExposed() && waited.elapsed() < 2000) {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
-        QThread::msleep(5);
+        // Shown meanwhile: placed at once. Not yet: a short nap, rather than spinning, before looking again.
+        if (!window->isExposed()) QThread::msleep(1);
     }
     platform::processPaintEvents();
 }
