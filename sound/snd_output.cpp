@@ -258,7 +258,25 @@ struct PreparedPlayers::State {
         changed.notify_all();
     }
 
-    static PreparedPlayer work(const Job& job, const SinkFactory& sinkFactory, const QByteArray& silence) {
+    // A tenth of a second of silence read from a file, as the channels' sounds are, so that the file
+    // source is among what gets ready. Written when first needed, removed when the run ends.
+    class Silence {
+      public:
+        const QByteArray& uri() {
+            if (!m_uri.isEmpty()) return m_uri;
+            const QByteArray wav = silentWav();
+            if (m_file.open() && m_file.write(wav) == wav.size() && m_file.flush())
+                m_uri = fileUri(m_file.fileName());
+            if (m_uri.isEmpty()) m_uri = "data:audio/x-wav;base64," + wav.toBase64();
+            return m_uri;
+        }
+
+      private:
+        QTemporaryFile m_file{QDir::tempPath() + QStringLiteral("/fareboard-XXXXXX.wav")};
+        QByteArray m_uri;
+    };
+
+    static PreparedPlayer work(const Job& job, const SinkFactory& sinkFactory, Silence& silence) {
         PreparedPlayer made;
         made.player = job.player ? job.player : makePlayer(job.entry->alias, sinkFactory);
         if (!made.player) return made;
@@ -278,7 +296,9 @@ struct PreparedPlayers::State {
                 return {};
             }
         }
-        if (preroll(made.player, silence, DeviceType::WaveAudio, false) == Preroll::Lost) return {};
+        // A player made ready before needs no second silence.
+        if (!job.player && preroll(made.player, silence.uri(), DeviceType::WaveAudio, false) == Preroll::Lost)
+            return {};
         return made;
     }
 
@@ -292,13 +312,7 @@ struct PreparedPlayers::State {
             return;
         }
         if (!sinkFactory) sinkFactory = desktopSinkFactory();
-        // The silence is read from a file, as the channels' sounds are, so that the file source is among
-        // what gets ready.
-        QTemporaryFile file(QDir::tempPath() + QStringLiteral("/fareboard-XXXXXX.wav"));
-        const QByteArray wav = silentWav();
-        QByteArray silence;
-        if (file.open() && file.write(wav) == wav.size() && file.flush()) silence = fileUri(file.fileName());
-        if (silence.isEmpty()) silence = "data:audio/x-wav;base64," + wav.toBase64();
+        Silence silence;
         for (Job job = state->next(); job.entry; job = state->next())
             state->finish(*job.entry, work(job, sinkFactory, silence));
     }
