@@ -294,17 +294,21 @@ class TestSndApi : public QObject {
         QTest::addColumn<bool>("expected");
         QTest::addColumn<bool>("waitForTheReadying");
         QTest::addColumn<bool>("changedMeanwhile");
-        QTest::newRow("pressed while the players are made ready") << false << false << false;
-        QTest::newRow("pressed while the expected sound is made ready") << true << false << false;
-        QTest::newRow("pressed once the expected sound is ready") << true << true << false;
-        QTest::newRow("expected sound rewritten before the press") << true << true << true;
+        QTest::addColumn<bool>("anotherPressed");
+        QTest::newRow("pressed while the players are made ready") << false << false << false << false;
+        QTest::newRow("pressed while the expected sound is made ready") << true << false << false << false;
+        QTest::newRow("pressed once the expected sound is ready") << true << true << false << false;
+        QTest::newRow("expected sound rewritten before the press") << true << true << true << false;
+        QTest::newRow("another sound pressed than the one expected") << true << true << false << true;
     }
     void eachFirstSoundIsHeardOnceAndWholeWhenItIsPressed() {
         QFETCH(bool, expected);
         QFETCH(bool, waitForTheReadying);
         QFETCH(bool, changedMeanwhile);
+        QFETCH(bool, anotherPressed);
         constexpr int kRate = 12000, kNewRate = 24000;
         const QString path = file(QStringLiteral("first.wav"), sineWav(0.6, kRate));
+        const QString other = file(QStringLiteral("expected.wav"), sineWav(0.3, kNewRate));
         ProbeSinks sinks;
         auto everything = [&sinks, this] {
             size_t n = 0;
@@ -314,7 +318,7 @@ class TestSndApi : public QObject {
         };
         {
             mdlSndAPI fresh(sinks.factory());
-            if (expected) fresh.expectSnd(path, QStringLiteral("S1"));
+            if (expected) fresh.expectSnd(anotherPressed ? other : path, QStringLiteral("S1"));
             if (waitForTheReadying) {
                 QVERIFY(fresh.waitUntilPrepared(10000));
                 QCOMPARE(everything(), size_t(0)); // made ready without a sound
