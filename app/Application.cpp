@@ -2,6 +2,7 @@
 
 #include "app/consolekeys.h"
 #include "app/frmCtl.h"
+#include "app/paintreport.h"
 #include "app/remoteconsole.h"
 #include "board/Form1.h"
 #include "board/SeirikenNumSet.h"
@@ -51,8 +52,6 @@ Application::Application(QObject* parent) : Application(Outputs{}, parent) {}
 
 Application::Application(Outputs outputs, QObject* parent)
     : QObject(parent), m_exit([] { QCoreApplication::exit(0); }) {
-    // The machine's speech engine starts on its own thread while the windows are built.
-    if (!outputs.speech) prepareSpeechInBackground();
     m_board = std::make_unique<Form1>();
     m_options = std::make_unique<frmOption>(m_board.get());
     m_panel = std::make_unique<frmCtl>();
@@ -66,6 +65,11 @@ Application::Application(Outputs outputs, QObject* parent)
     connect(m_options.get(), &frmOption::panelPictureChanged, m_panel.get(), &frmCtl::Option4_Click);
 
     m_ini = std::make_unique<mdlIniIo>(*m_board, *m_options, m_panel.get(), m_panel.get());
+    // The machine's speech engine is first needed at the first route setting: it starts on its own
+    // thread once both windows are up, so that loading its libraries and dictionary holds nothing up.
+    if (!outputs.speech)
+        m_warmSpeech = std::make_unique<FirstPaint>(QList<QWidget*>{m_board.get(), m_panel.get()},
+                                                    [] { prepareSpeechInBackground(); });
     wireSound(std::move(outputs));
     // Keys reach the console's buttons from either window, ahead of whatever control has the focus.
     m_keys = std::make_unique<ConsoleKeys>(m_panel.get(), m_board.get());
@@ -206,6 +210,7 @@ void Application::wireSound(Outputs outputs) {
 
 Application::~Application() {
     stopRemote();
+    m_warmSpeech.reset();
     m_stripWindow.reset();
     m_presenter.reset();
     m_keys.reset();
@@ -304,7 +309,8 @@ void waitUntilFramed(QWidget* w) {
     waited.start();
     while (!window->isExposed() && waited.elapsed() < 2000) {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
-        QThread::msleep(5);
+        // Shown meanwhile: placed at once. Not yet: a short nap, rather than spinning, before looking again.
+        if (!window->isExposed()) QThread::msleep(1);
     }
     platform::processPaintEvents();
 }

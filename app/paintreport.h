@@ -1,8 +1,10 @@
 #pragma once
-// Prints the line "painted" on standard output once each of the given windows has been painted on
-// screen for the first time. Start-up measurements wait for that line; the program installs this only
-// when FB_REPORT_PAINTED is set in its environment, and the programs it is measured against use the
-// same class, so "painted" means the same for all of them. Header-only: it needs nothing but Qt Widgets.
+// FirstPaint runs a function once each of the given windows has been painted on screen for the first
+// time: the program starts what can wait (warming up the speech engine) only once both windows are up.
+// PaintReport prints the line "painted" on standard output at that moment. Start-up measurements wait for
+// that line; the program installs it only when FB_REPORT_PAINTED is set in its environment, and the
+// programs it is measured against use the same class, so "painted" means the same for all of them.
+// Header-only: it needs nothing but Qt Widgets.
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -12,10 +14,12 @@
 #include <QWidget>
 #include <QWindow>
 #include <cstdio>
+#include <functional>
+#include <utility>
 
-class PaintReport : public QObject {
+class FirstPaint : public QObject {
   public:
-    explicit PaintReport(const QList<QWidget*>& windows) {
+    FirstPaint(const QList<QWidget*>& windows, std::function<void()> then) : m_then(std::move(then)) {
         for (QWidget* w : windows)
             m_waiting.insert(w);
         QCoreApplication::instance()->installEventFilter(this);
@@ -30,12 +34,12 @@ class PaintReport : public QObject {
         const QWindow* handle = window->windowHandle();
         if (!window->isVisible() || !handle || !handle->isExposed()) return false;
         if (m_waiting.remove(window) && m_waiting.isEmpty()) {
-            // Queued: said after the paint under way has been flushed to the window.
+            // Queued: run after the paint under way has been flushed to the window.
             QMetaObject::invokeMethod(
                 this,
-                [] {
-                    std::fputs("painted\n", stdout);
-                    std::fflush(stdout);
+                [this] {
+                    QCoreApplication::instance()->removeEventFilter(this);
+                    if (m_then) m_then();
                 },
                 Qt::QueuedConnection);
         }
@@ -44,4 +48,14 @@ class PaintReport : public QObject {
 
   private:
     QSet<QWidget*> m_waiting;
+    std::function<void()> m_then;
+};
+
+class PaintReport : public FirstPaint {
+  public:
+    explicit PaintReport(const QList<QWidget*>& windows)
+        : FirstPaint(windows, [] {
+              std::fputs("painted\n", stdout);
+              std::fflush(stdout);
+          }) {}
 };

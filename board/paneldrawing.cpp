@@ -39,8 +39,10 @@ void drawFrame(QPainter& p) {
     p.setRenderHint(QPainter::Antialiasing, false);
 }
 
+// In the labels' face: its kanji are the very glyphs of the fixed-pitch IPA Gothic, and the board then
+// opens one font file at start-up instead of two.
 void drawCaption(QPainter& p) {
-    QFont small(QStringLiteral("IPAGothic"));
+    QFont small(QStringLiteral("IPAPGothic"));
     small.setPixelSize(10);
     small.setBold(true);
     p.setFont(small);
@@ -50,7 +52,7 @@ void drawCaption(QPainter& p) {
     p.drawText(top, Qt::AlignCenter, QStringLiteral("整理券"));
 
     // 運賃 stands vertically beside the fare rows, one character above the other.
-    QFont large(QStringLiteral("IPAGothic"));
+    QFont large(QStringLiteral("IPAPGothic"));
     large.setPixelSize(26);
     large.setBold(true);
     p.setFont(large);

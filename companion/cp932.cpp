@@ -13,75 +13,131 @@ namespace {
 constexpr char16_t kReplacement = 0xFFFD;
 constexpr uint16_t kNoCode = 0;
 
-// The code page as two tables, built once from glibc's converter: byte or byte pair → UTF-16 unit, and
-// UTF-16 unit → byte or byte pair. Lookups are then plain array reads, which keeps the file readers fast.
-struct Tables {
+unsigned char uchar(int v) {
+    return static_cast<unsigned char>(v);
+}
+
+// What one call of the converter did: the bytes it read and wrote, and whether it stopped at an invalid
+// or incomplete sequence.
+struct Step {
+    size_t read = 0;
+    size_t written = 0;
+    bool stopped = false;
+};
+
+// Resets `cd` and converts `len` bytes at `in` into at most `room` bytes at `out`.
+Step convert(iconv_t cd, const char* in, size_t len, char* out, size_t room) {
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char* inp = const_cast<char*>(in);
+    char* outp = out;
+    size_t inLeft = len, outLeft = room;
+    const bool stopped = iconv(cd, &inp, &inLeft, &outp, &outLeft) == size_t(-1);
+    return {len - inLeft, room - outLeft, stopped};
+}
+
+char16_t unitAt(const char* p) {
+    return char16_t(uchar(p[0]) | (uchar(p[1]) << 8));
+}
+
+// The code page read as text, built once from glibc's converter: byte or byte pair → UTF-16 unit. Lookups
+// are then plain array reads, which keeps the file readers fast. A lead byte's row of pairs goes through
+// the converter in one call, resumed after each pair it refuses, since a call per pair costs most of the
+// time the program spends starting.
+struct DecodeTables {
     std::array<char16_t, 256> single{}; // kReplacement where the byte is a lead or invalid
     std::vector<char16_t> pair = std::vector<char16_t>(65536, kReplacement); // index = lead << 8 | trail
-    std::vector<uint16_t> reverse = std::vector<uint16_t>(65536, kNoCode);   // code, 0 = none
 
-    Tables() {
+    DecodeTables() {
         iconv_t dec = iconv_open("UTF-16LE", "CP932");
-        iconv_t enc = iconv_open("CP932", "UTF-16LE");
         for (int b = 0; b < 256; ++b) {
             single[size_t(b)] = kReplacement;
             if (isLeadByte(uchar(b))) continue;
             const char in[1] = {char(b)};
-            single[size_t(b)] = convertOne(dec, in, 1);
+            char out[8];
+            const Step step = convert(dec, in, 1, out, sizeof out);
+            if (!step.stopped && step.read == 1 && step.written == 2) single[size_t(b)] = unitAt(out);
         }
-        for (int lead = 0x81; lead <= 0xFC; ++lead) {
-            if (!isLeadByte(uchar(lead))) continue;
-            for (int trail = 0x40; trail <= 0xFC; ++trail) {
-                const char in[2] = {char(lead), char(trail)};
-                pair[size_t(lead << 8 | trail)] = convertOne(dec, in, 2);
+        for (int lead = 0x81; lead <= 0xFC; ++lead)
+            if (isLeadByte(uchar(lead))) decodeRow(dec, lead);
+        iconv_close(dec);
+    }
+
+    void decodeRow(iconv_t dec, int lead) {
+        constexpr int kFirstTrail = 0x40, kLastTrail = 0xFC, kTrails = kLastTrail - kFirstTrail + 1;
+        char in[2 * kTrails];
+        for (int k = 0; k < kTrails; ++k) {
+            in[2 * k] = char(lead);
+            in[2 * k + 1] = char(kFirstTrail + k);
+        }
+        char out[2 * kTrails];
+        int k = 0;
+        while (k < kTrails) {
+            const Step step = convert(dec, in + 2 * k, size_t(2 * (kTrails - k)), out, sizeof out);
+            // Every pair the converter took gave one unit; anything else is read pair by pair.
+            if (step.read % 2 != 0 || step.written != step.read) {
+                decodeOne(dec, lead, kFirstTrail + k);
+                ++k;
+                continue;
             }
+            const int taken = int(step.read / 2);
+            for (int j = 0; j < taken; ++j)
+                pair[size_t(lead << 8 | (kFirstTrail + k + j))] = unitAt(out + 2 * j);
+            k += taken;
+            if (k < kTrails && step.stopped)
+                ++k; // refused: stays the replacement character
+            else if (k < kTrails && taken == 0)
+                ++k;
         }
-        // The reverse table asks the converter for its preferred code of every character the code
-        // page holds, so that duplicates (NEC and IBM extensions) encode the way Windows writes them.
-        auto addReverse = [&](char16_t ch) {
+    }
+
+    void decodeOne(iconv_t dec, int lead, int trail) {
+        const char in[2] = {char(lead), char(trail)};
+        char out[8];
+        const Step step = convert(dec, in, 2, out, sizeof out);
+        if (!step.stopped && step.read == 2 && step.written == 2)
+            pair[size_t(lead << 8 | trail)] = unitAt(out);
+    }
+};
+
+const DecodeTables& decodeTables() {
+    static const DecodeTables t;
+    return t;
+}
+
+// UTF-16 unit → byte or byte pair, built on the first encoding: a run that only reads files never needs it.
+// The converter gives its preferred code of every character the code page holds, so that duplicates (NEC
+// and IBM extensions) encode the way Windows writes them.
+struct EncodeTable {
+    std::vector<uint16_t> reverse = std::vector<uint16_t>(65536, kNoCode); // code, 0 = none
+
+    EncodeTable() {
+        const DecodeTables& d = decodeTables();
+        iconv_t enc = iconv_open("CP932", "UTF-16LE");
+        auto add = [&](char16_t ch) {
             if (ch == kReplacement || reverse[ch] != kNoCode) return;
             reverse[ch] = encodeOne(enc, ch);
         };
-        for (char16_t ch : single)
-            addReverse(ch);
-        for (char16_t ch : pair)
-            addReverse(ch);
+        for (char16_t ch : d.single)
+            add(ch);
+        for (char16_t ch : d.pair)
+            add(ch);
         reverse[0] = kNoCode; // NUL is handled apart
-        iconv_close(dec);
         iconv_close(enc);
     }
 
-    static char16_t convertOne(iconv_t cd, const char* in, size_t len) {
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        char out[8];
-        char* inp = const_cast<char*>(in);
-        char* outp = out;
-        size_t inLeft = len, outLeft = sizeof out;
-        if (iconv(cd, &inp, &inLeft, &outp, &outLeft) == size_t(-1) || inLeft != 0 ||
-            sizeof out - outLeft != 2)
-            return kReplacement;
-        return char16_t(uchar(out[0]) | (uchar(out[1]) << 8));
-    }
-
     static uint16_t encodeOne(iconv_t cd, char16_t ch) {
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        char in[2] = {char(ch & 0xFF), char(ch >> 8)};
+        const char in[2] = {char(ch & 0xFF), char(ch >> 8)};
         char out[4];
-        char* inp = in;
-        char* outp = out;
-        size_t inLeft = 2, outLeft = sizeof out;
-        if (iconv(cd, &inp, &inLeft, &outp, &outLeft) == size_t(-1)) return kNoCode;
-        const size_t n = sizeof out - outLeft;
-        if (n == 1) return uchar(out[0]);
-        if (n == 2) return uint16_t(uchar(out[0]) << 8 | uchar(out[1]));
+        const Step step = convert(cd, in, 2, out, sizeof out);
+        if (step.stopped) return kNoCode;
+        if (step.written == 1) return uchar(out[0]);
+        if (step.written == 2) return uint16_t(uchar(out[0]) << 8 | uchar(out[1]));
         return kNoCode;
     }
-
-    static unsigned char uchar(int v) { return static_cast<unsigned char>(v); }
 };
 
-const Tables& tables() {
-    static const Tables t;
+const EncodeTable& encodeTable() {
+    static const EncodeTable t;
     return t;
 }
 
@@ -102,7 +158,7 @@ namespace {
 
 // Decodes into `o`, which has room for `size` characters; returns the number written.
 qsizetype decodeTo(const unsigned char* p, qsizetype size, char16_t* o) {
-    const Tables& t = tables();
+    const DecodeTables& t = decodeTables();
     qsizetype n = 0;
     for (qsizetype i = 0; i < size; ++i) {
         const unsigned char b = p[i];
@@ -146,7 +202,7 @@ QString decode(const QByteArray& bytes) {
 }
 
 QByteArray encode(const QString& text, bool* lossless) {
-    const Tables& t = tables();
+    const EncodeTable& t = encodeTable();
     QByteArray out;
     out.reserve(text.size() * 2);
     bool ok = true;

@@ -21,12 +21,17 @@ void asCsv(const QByteArray& bytes) {
             if (gtfs::toQString(t.at(r, c)).size() > bytes.size()) std::abort();
     // Keeping rows by a column's value gives exactly the rows of the whole table that have such a value,
     // with the same values and line numbers, however the lines are passed over.
-    for (int key : {0, 1}) {
+    // The portable scan of plain lines is held to the same.
+    for (int pass = 0; pass < 4; ++pass) {
+        const int key = pass % 2;
         const auto keep = [](std::string_view v) { return !v.empty() && (v.front() & 1) == 0; };
         gtfs::Table kept;
-        if (!kept.parse(bytes, QStringLiteral("stops.txt"),
-                        {{"stop_id", false}, {"stop_name", false}, {"zone_id", false}}, &error, {key, keep}))
-            std::abort();
+        gtfs::setPortableScanForTest(pass >= 2);
+        const bool parsed =
+            kept.parse(bytes, QStringLiteral("stops.txt"),
+                       {{"stop_id", false}, {"stop_name", false}, {"zone_id", false}}, &error, {key, keep});
+        gtfs::setPortableScanForTest(false);
+        if (!parsed) std::abort();
         size_t k = 0;
         for (size_t r = 0; r < t.rows(); ++r) {
             if (!keep(t.at(r, key))) continue;

@@ -8,7 +8,9 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <cstring>
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 #include <unistd.h>
@@ -107,10 +109,11 @@ class CsvReader {
 
     const char* position() const { return m_p; }
     int line() const { return m_line; }
-    // Past a line read elsewhere, `next` just after its end.
-    void skipLine(const char* next) {
+    // Past lines read elsewhere, `next` just after the end of the last.
+    void skipLine(const char* next) { skipLines(next, 1); }
+    void skipLines(const char* next, int lines) {
         m_p = next;
-        ++m_line;
+        m_line += lines;
     }
 
     // The next record into `fields`; End at the end of the text or on an error (then `error` is set).
@@ -222,15 +225,13 @@ class LineEnds {
     LineEnds(const char* begin, const char* end) : m_end(end), m_base(begin) { load(); }
 
     // The '\n' that ends the line starting at `p` (or the end of the text); `plain` false when a quote or a
-    // lone CR comes before it. `p` may lie before the chunks looked at last: a record the reader took
-    // can end at a lone CR well before the '\n' found.
+    // lone CR comes before it. `p` may lie before the chunk looked at last (a record the reader took can
+    // end at a lone CR well before the '\n' found) or well past it (after lines passed over in a run).
     const char* find(const char* p, bool* plain) {
-        if (p < m_base) {
+        if (p < m_base || p >= m_base + 64) {
             m_base = p;
             load();
         }
-        while (p >= m_base + 64)
-            next();
         uint64_t from = ~0ULL << (p - m_base);
         bool odd = false;
         for (;;) {
@@ -291,54 +292,340 @@ class LineEnds {
     uint64_t m_odd = 0;
 };
 
-// The key of the last line decided, to tell at a glance whether the next line has it too: in a run of
-// lines of one trip or one route, field 0 or 1 of each is compared sixteen bytes at once.
-class KeyRun {
-  public:
-    void set(std::string_view key, int keyField) {
-        m_usable = false;
-#if defined(__SSE2__)
-        if (key.empty() || key.size() > 15 || keyField > 1) return;
-        char bytes[16] = {};
+// The bytes of 64 of the text that tell its lines apart: line feeds, commas, and what makes a line more
+// than plain values (a quote, a CR that no line feed follows).
+struct Chunk {
+    uint64_t nl = 0;
+    uint64_t comma = 0;
+    uint64_t odd = 0;
+};
+
+// A CR is odd unless a '\n' follows it; one at the chunk's last byte is looked at directly.
+inline uint64_t loneCrs(uint64_t cr, uint64_t nl, const char* base, const char* end) {
+    uint64_t lone = cr & ~(nl >> 1);
+    if ((lone >> 63) && base + 64 < end && base[64] == '\n') lone &= ~(1ULL << 63);
+    return lone;
+}
+
+// The longest key with its commas that whole chunks are matched against (one comparison of the chunk per
+// byte of it): beyond it lines are matched one by one.
+constexpr size_t kChunkKey = 12;
+
+// The key of a run of lines, followed by the comma that ends it, padded so that it can be compared
+// sixteen bytes at a time.
+struct RunKey {
+    int field = -1;
+    size_t size = 0; // with the comma
+    char bytes[64 + 16] = {};
+    // What whole chunks are matched against: the key and its comma, after the comma before it when the
+    // key is not the first field; empty when the key is too long for that to pay.
+    size_t patternSize = 0;
+    char pattern[kChunkKey] = {};
+
+    // False for a key that runs are not passed over by: an empty one, or one too long to be worth it.
+    bool set(std::string_view key, int keyField) {
+        field = -1;
+        if (key.empty() || key.size() + 1 > 64 || keyField < 0 || keyField >= 64) return false;
+        std::memset(bytes, 0, sizeof bytes);
         std::memcpy(bytes, key.data(), key.size());
         bytes[key.size()] = ',';
-        m_key = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-        m_mask = (2u << key.size()) - 1;
-        m_first = keyField == 1;
-        m_usable = true;
-#else
-        (void)key, (void)keyField;
-#endif
-    }
-    // True when the line at `p`, ending at `nl`, certainly has the key followed by a comma; false says
-    // nothing.
-    bool holds(const char* p, const char* nl, const char* end) const {
-#if defined(__SSE2__)
-        if (!m_usable || end - p < 32) return false;
-        const char* k = p;
-        if (m_first) {
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            const unsigned cs = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(b, _mm_set1_epi8(','))));
-            if (!cs) return false;
-            k = p + __builtin_ctz(cs) + 1;
-            if (k > nl) return false;
+        size = key.size() + 1;
+        field = keyField;
+        patternSize = 0;
+        if (keyField <= 1 && size + size_t(keyField) <= kChunkKey) {
+            patternSize = size + size_t(keyField);
+            pattern[0] = ',';
+            std::memcpy(pattern + keyField, bytes, size);
         }
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(k));
-        return (unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(b, m_key))) & m_mask) == m_mask;
-#else
-        (void)p, (void)nl, (void)end;
-        return false;
-#endif
+        return true;
     }
-
-  private:
-#if defined(__SSE2__)
-    __m128i m_key{};
-#endif
-    unsigned m_mask = 0;
-    bool m_first = false;
-    bool m_usable = false;
 };
+
+// The bits set, without the instruction that not every processor has.
+inline int bitCount(uint64_t x) {
+    x = x - ((x >> 1) & 0x5555555555555555ULL);
+    x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return int((x * 0x0101010101010101ULL) >> 56);
+}
+
+// Byte by byte, for any processor.
+struct PlainScan {
+    static int count(uint64_t x) { return bitCount(x); }
+    static uint64_t eq(const char* base, char c) {
+        uint64_t m = 0;
+        for (int i = 0; i < 64; ++i)
+            m |= uint64_t(base[i] == c) << i;
+        return m;
+    }
+    static Chunk load(const char* base, const char* end) {
+        Chunk c;
+        uint64_t cr = 0;
+        for (int i = 0; i < 64; ++i) {
+            const char b = base[i];
+            c.nl |= uint64_t(b == '\n') << i;
+            c.comma |= uint64_t(b == ',') << i;
+            c.odd |= uint64_t(b == '"') << i;
+            cr |= uint64_t(b == '\r') << i;
+        }
+        c.odd |= loneCrs(cr, c.nl, base, end);
+        return c;
+    }
+    static bool keyAt(const char* s, const char* end, const RunKey& key) {
+        if (size_t(end - s) < key.size) return false;
+        for (size_t i = 0; i < key.size; ++i)
+            if (s[i] != key.bytes[i]) return false;
+        return true;
+    }
+};
+
+#if defined(__SSE2__)
+inline uint64_t bytesEqual16(__m128i b, char c) {
+    return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(b, _mm_set1_epi8(c))));
+}
+
+struct Sse2Scan {
+    static int count(uint64_t x) { return bitCount(x); }
+    // Written out: the compiler does not unroll the loop of four at the optimisation level of the build.
+    static uint64_t eq(const char* base, char c) {
+        const __m128i b = _mm_set1_epi8(c);
+        const auto at = [&](int k) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + 16 * k));
+            return uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, b)))) << (16 * k);
+        };
+        return at(0) | at(1) | at(2) | at(3);
+    }
+    static Chunk load(const char* base, const char* end) {
+        Chunk c;
+        uint64_t cr = 0;
+        for (int k = 0; k < 4; ++k) {
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + 16 * k));
+            c.nl |= bytesEqual16(b, '\n') << (16 * k);
+            c.comma |= bytesEqual16(b, ',') << (16 * k);
+            c.odd |= bytesEqual16(b, '"') << (16 * k);
+            cr |= bytesEqual16(b, '\r') << (16 * k);
+        }
+        c.odd |= loneCrs(cr, c.nl, base, end);
+        return c;
+    }
+    // Sixteen bytes a step while the text has them; the last few of a key at the very end of the text one
+    // by one, so that no load reaches past it.
+    static bool keyAt(const char* s, const char* end, const RunKey& key) {
+        if (size_t(end - s) < key.size) return false;
+        size_t i = 0;
+        for (; i + 16 <= key.size; i += 16)
+            if (!equal16(s + i, key.bytes + i, 0xFFFF)) return false;
+        if (i == key.size) return true;
+        const unsigned want = (1u << (key.size - i)) - 1;
+        if (end - (s + i) >= 16) return equal16(s + i, key.bytes + i, want);
+        for (; i < key.size; ++i)
+            if (s[i] != key.bytes[i]) return false;
+        return true;
+    }
+    static bool equal16(const char* a, const char* b, unsigned want) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+        return (unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) & want) == want;
+    }
+};
+#endif
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define FB_GTFS_AVX2 1
+#define FB_GTFS_AVX2_TARGET __attribute__((target("avx2,popcnt")))
+// Thirty-two bytes a step, for the processors that have it (looked up once at run time).
+struct Avx2Scan {
+    FB_GTFS_AVX2_TARGET static int count(uint64_t x) { return __builtin_popcountll(x); }
+    FB_GTFS_AVX2_TARGET static uint64_t equal32(__m256i b, char c) {
+        return uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, _mm256_set1_epi8(c))));
+    }
+    FB_GTFS_AVX2_TARGET static uint64_t eq(const char* base, char c) {
+        return equal32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(base)), c) |
+               equal32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + 32)), c) << 32;
+    }
+    FB_GTFS_AVX2_TARGET static Chunk load(const char* base, const char* end) {
+        const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base));
+        const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + 32));
+        Chunk c;
+        c.nl = equal32(lo, '\n') | equal32(hi, '\n') << 32;
+        c.comma = equal32(lo, ',') | equal32(hi, ',') << 32;
+        c.odd = equal32(lo, '"') | equal32(hi, '"') << 32;
+        const uint64_t cr = equal32(lo, '\r') | equal32(hi, '\r') << 32;
+        c.odd |= loneCrs(cr, c.nl, base, end);
+        return c;
+    }
+    FB_GTFS_AVX2_TARGET static bool keyAt(const char* s, const char* end, const RunKey& key) {
+        return Sse2Scan::keyAt(s, end, key);
+    }
+};
+#endif
+
+// Past whole chunks of lines that all hold the key, from the line at `p` on, 64 bytes at a time without a
+// branch per line: where the key is the first field, every line start must begin a match of the key and
+// its comma; where it is the second, the first comma after every line start (found by letting a carry run
+// from each start through the bytes that are neither commas nor line feeds) must begin a match of the
+// comma, the key and its comma. The start of the first line not known to be passed is returned, with
+// `passed` counting the lines before it; a chunk with a quote or a lone CR, or with a line of another key,
+// is left to the line-by-line pass.
+template <class Scan>
+inline __attribute__((always_inline)) const char* passChunks(const char* p, const char* end,
+                                                             const RunKey& key, int* passed) {
+    if (key.patternSize == 0) return p;
+    const char* line = p; // where the line that the next chunk begins in starts
+    uint64_t startIn = 1; // whether a line starts at the next chunk's first byte
+    uint64_t carryIn = 0; // a carry from a line whose first comma lies in the next chunk
+    // The matches of the pattern are looked at up to its size past the chunk.
+    for (const char* base = p; end - base >= 64 + int(kChunkKey); base += 64) {
+        const uint64_t nl = Scan::eq(base, '\n');
+        const uint64_t odd = Scan::eq(base, '"') | loneCrs(Scan::eq(base, '\r'), nl, base, end);
+        if (odd) break;
+        const uint64_t starts = (nl << 1) | startIn;
+        uint64_t match = ~0ULL;
+        for (size_t j = 0; j < key.patternSize; ++j)
+            match &= Scan::eq(base + j, key.pattern[j]);
+        uint64_t want = starts;
+        uint64_t carryOut = 0;
+        if (key.field == 1) {
+            const uint64_t ends = Scan::eq(base, ',') | nl;
+            const uint64_t others = ~ends;
+            const uint64_t sum = others + starts;
+            const uint64_t total = sum + carryIn;
+            carryOut = uint64_t(sum < others) | uint64_t(total < sum);
+            want = total & ends;
+        }
+        if (want & ~match) break;
+        carryIn = carryOut;
+        startIn = nl >> 63;
+        if (nl) {
+            *passed += Scan::count(nl);
+            line = base + 64 - __builtin_clzll(nl);
+        }
+    }
+    return line;
+}
+
+// Past the lines from `p` on that are plain and hold `key` in its field: the start of the first line that
+// is not such, or that lies too near the end of the text to be looked at 64 bytes at a time; `lines` the
+// number passed. The chunks are looked at once each, a line's key compared without leaving them, so that a
+// line passed over costs a few instructions: the large files are mostly lines of other routes.
+template <class Scan>
+inline __attribute__((always_inline)) const char* passRunWith(const char* p, const char* end,
+                                                              const RunKey& key, int* lines) {
+    // Counted here and stored once: a store through `lines` could alias the key's bytes, which would
+    // then be loaded again for every line.
+    int passed = 0;
+    const auto done = [&](const char* at) {
+        *lines = passed;
+        return at;
+    };
+    p = passChunks<Scan>(p, end, key, &passed);
+    const char* base = p;
+    if (end - base < 64) return done(p);
+    Chunk m = Scan::load(base, end);
+    int pos = 0; // where the line starts in the chunk
+    for (;;) {
+        const char* const line = base + pos;
+        const char* k = line;
+        if (key.field > 0) {
+            uint64_t cs = m.comma >> pos;
+            for (int f = 1; f < key.field && cs; ++f)
+                cs &= cs - 1;
+            if (!cs) {
+                // The key lies past the chunk: the chunk starts again at the line.
+                if (pos == 0 || end - line < 64) return done(line);
+                base = line;
+                m = Scan::load(base, end);
+                pos = 0;
+                continue;
+            }
+            const int c = pos + __builtin_ctzll(cs);
+            if (m.nl & ((1ULL << c) - 1) & (~0ULL << pos)) return done(line); // a short line
+            k = base + c + 1;
+        }
+        if (!Scan::keyAt(k, end, key)) return done(line);
+        // Its line feed, looked for past the chunk where the line is long.
+        uint64_t from = ~0ULL << pos;
+        for (;;) {
+            const uint64_t nl = m.nl & from;
+            const uint64_t before = nl ? (nl & (0 - nl)) - 1 : ~0ULL;
+            if (m.odd & from & before) return done(line);
+            if (nl) {
+                pos = __builtin_ctzll(nl) + 1;
+                break;
+            }
+            base += 64;
+            if (end - base < 64) return done(line);
+            m = Scan::load(base, end);
+            from = ~0ULL;
+        }
+        ++passed;
+        if (pos == 64) {
+            base += 64;
+            if (end - base < 64) return done(base);
+            m = Scan::load(base, end);
+            pos = 0;
+        }
+    }
+}
+
+// Each scan in one function, its loads and comparisons inlined into the loops.
+#if defined(FB_GTFS_AVX2)
+FB_GTFS_AVX2_TARGET __attribute__((flatten)) const char* passRunAvx2(const char* p, const char* end,
+                                                                     const RunKey& key, int* lines) {
+    return passRunWith<Avx2Scan>(p, end, key, lines);
+}
+#endif
+#if defined(__SSE2__)
+__attribute__((flatten)) const char* passRunSse2(const char* p, const char* end, const RunKey& key,
+                                                 int* lines) {
+    return passRunWith<Sse2Scan>(p, end, key, lines);
+}
+#endif
+__attribute__((flatten)) const char* passRunPlain(const char* p, const char* end, const RunKey& key,
+                                                  int* lines) {
+    return passRunWith<PlainScan>(p, end, key, lines);
+}
+
+enum class Scanner { Plain, Sse2, Avx2 };
+
+Scanner fastestScanner() {
+#if defined(FB_GTFS_AVX2)
+    // Asked while globals are being made, perhaps before the processor's features are looked up.
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt")) return Scanner::Avx2;
+#endif
+#if defined(__SSE2__)
+    return Scanner::Sse2;
+#else
+    return Scanner::Plain;
+#endif
+}
+
+const Scanner g_fastest = fastestScanner();
+Scanner g_scanner = g_fastest;
+
+const char* passRun(const char* p, const char* end, const RunKey& key, int* lines) {
+    switch (g_scanner) {
+#if defined(FB_GTFS_AVX2)
+    case Scanner::Avx2:
+        return passRunAvx2(p, end, key, lines);
+#endif
+#if defined(__SSE2__)
+    case Scanner::Sse2:
+        return passRunSse2(p, end, key, lines);
+#endif
+    default:
+        return passRunPlain(p, end, key, lines);
+    }
+}
+
+} // namespace
+
+void setPortableScanForTest(bool portable) {
+    g_scanner = portable ? Scanner::Plain : g_fastest;
+}
+
+namespace {
 
 // The rows of the text from the reader's position on, the values of the wanted columns (`source`: their
 // fields in the file) appended to `values`. A line without quotes or a lone CR, as nearly every line of a
@@ -360,7 +647,9 @@ bool readRows(CsvReader& reader, const char* end, const std::vector<int>& source
     bool lastKept = false;
     bool decided = false;
     LineEnds ends(reader.position(), end);
-    KeyRun run;
+    RunKey run;
+    bool passable = false; // whether lines of the last key can be passed over by the run's key
+    bool repeated = false; // whether the last key has been seen on two lines
     // The commas of the line from `from` on, until `count` are known: sixteen bytes at a time, where a
     // library call per field would cost more than the field.
     int commas = 0;
@@ -386,6 +675,14 @@ bool readRows(CsvReader& reader, const char* end, const std::vector<int>& source
     for (;;) {
         const char* const p = reader.position();
         if (p >= end) return true;
+        if (passable && !lastKept) {
+            int passed = 0;
+            const char* const next = passRun(p, end, run, &passed);
+            if (passed > 0) {
+                reader.skipLines(next, passed);
+                continue;
+            }
+        }
         bool plain = false;
         const char* const nl = ends.find(p, &plain);
         if (!plain || !lineByLine) {
@@ -405,20 +702,22 @@ bool readRows(CsvReader& reader, const char* end, const std::vector<int>& source
         reader.skipLine(nl < end ? nl + 1 : end);
         commas = 0;
         if (keep) {
-            if (decided && run.holds(p, nl, end)) {
-                if (!lastKept) continue;
-            } else {
-                findCommas(p, lineEnd, keyField + 1);
-                const std::string_view key = field(keyField, p, lineEnd);
-                if (!decided || !same(key, lastKey)) {
-                    lastKept = (*keep)(key);
-                    lastKey = key;
-                    run.set(key, keyField);
-                    decided = true;
-                }
-                if (!lastKept) continue;
-                commas = 0;
+            findCommas(p, lineEnd, keyField + 1);
+            const std::string_view key = field(keyField, p, lineEnd);
+            if (!decided || !same(key, lastKey)) {
+                lastKept = (*keep)(key);
+                lastKey = key;
+                passable = false;
+                repeated = false;
+                decided = true;
+            } else if (!repeated) {
+                // A run is looked for from a key's second line on: in a file of one line per key (the
+                // stops), setting one up for every line would cost more than it passes.
+                passable = run.set(key, keyField);
+                repeated = true;
             }
+            if (!lastKept) continue;
+            commas = 0;
         }
         findCommas(p, lineEnd, all);
         if (commas == 0 && trimmedBoth(p, lineEnd).empty()) continue; // a blank line
@@ -496,7 +795,29 @@ bool Table::parse(const QByteArray& bytes, const QString& file, std::initializer
         *error = makeError(file, reader.m_errorLine, problem);
         return false;
     }
+    if (keep) compact();
     return true;
+}
+
+void Table::compact() {
+    const char* const begin = m_bytes.constData();
+    const char* const end = begin + m_bytes.size();
+    const auto inFile = [&](std::string_view v) { return !v.empty() && v.data() >= begin && v.data() < end; };
+    size_t kept = 0;
+    for (std::string_view v : m_values)
+        if (inFile(v)) kept += v.size();
+    if (kept > size_t(m_bytes.size()) / 4) return;
+    // Copied into storage sized once, so that the views into it stay where they are.
+    std::string& store = m_unquoted.emplace_back();
+    store.reserve(kept);
+    for (std::string_view& v : m_values) {
+        if (v.empty()) v = std::string_view(); // nothing left pointing into the file let go
+        if (!inFile(v)) continue;
+        const size_t at = store.size();
+        store.append(v);
+        v = std::string_view(store.data() + at, v.size());
+    }
+    m_bytes = QByteArray();
 }
 
 void Table::setEmpty(const QString& file, size_t width) {

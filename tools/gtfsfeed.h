@@ -96,6 +96,10 @@ class Table {
     const QString& file() const { return m_file; }
 
   private:
+    // The values of a table that kept few of its file's rows are copied out and the file let go, so that
+    // the large files of a feed are not all held at once.
+    void compact();
+
     QByteArray m_bytes; // keeps the views valid
     QString m_file;
     size_t m_width = 0;
@@ -104,6 +108,10 @@ class Table {
     std::vector<int> m_lines;
     std::deque<std::string> m_unquoted;
 };
+
+// Tests and the fuzz target read plain lines with the portable scan too, not only with the processor's
+// widest, to hold the two to the same rows.
+void setPortableScanForTest(bool portable);
 
 // The files of a feed.
 class Feed {

@@ -351,6 +351,8 @@ struct Fares {
     };
     std::unordered_map<Zones, std::vector<size_t>, ZonesHash> byZones;
     int containsRules = 0;
+    // The rules that `fare` weighs, kept between its calls: it is asked once for every pair of stops.
+    mutable std::vector<size_t> m_candidates;
 
     static Zones key(SV origin, SV destination) { return {origin, destination}; }
 
@@ -444,7 +446,8 @@ struct Fares {
     // before everyone's, then those naming both zones), the adult's price among them, the lowest where
     // several remain. Not found: known is false.
     Price fare(SV origin, SV destination, bool* onlyOtherRiders) const {
-        std::vector<size_t> candidates;
+        std::vector<size_t>& candidates = m_candidates;
+        candidates.clear();
         int best = -1;
         const auto consider = [&](SV o, SV d) {
             const auto it = byZones.find(key(o, d));

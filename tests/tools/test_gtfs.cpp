@@ -422,6 +422,76 @@ class TestGtfs : public QObject {
         const QStringList plain = rows(text);
         QVERIFY(plain.size() > 2);
         QCOMPARE(plain, rows(quoted));
+        gtfs::setPortableScanForTest(true);
+        const QStringList portable = rows(text);
+        gtfs::setPortableScanForTest(false);
+        QCOMPARE(portable, plain);
+    }
+
+    // Runs of lines of a key that is not kept are passed over 64 bytes at a time; what must stop that
+    // stands inside such runs below: a quoted line break that hides a line of a kept key, a lone CR, a
+    // blank line, a short line, a key that only starts like the run's, a key past the first chunk of a
+    // long line. The rows kept must be those of the whole table with the kept key, with their values and
+    // line numbers (an empty key is kept too, as fare rules without a route are), wherever the run starts
+    // against the chunks, with the widest scan and the portable one.
+    void keptRowsAreThoseOfTheWholeTable_data() {
+        QTest::addColumn<QByteArray>("header");
+        QTest::addColumn<QByteArray>("lead"); // a line of the run, repeated to shift what follows
+        QTest::addColumn<QByteArray>("rest");
+        const QByteArray longStop = QByteArray("s").repeated(80);
+        QTest::newRow("key first") << QByteArray("trip_id,stop_id,n\n") << QByteArray("T2,A,1\n")
+                                   << QByteArray("T2,\"x\nT1,B,2\nx\",3\n") +
+                                          QByteArray("T2,C,3\n").repeated(20) + "T1,D,4\nT1,E,5\n" +
+                                          QByteArray("T2,F,6\n").repeated(20) + "T22,G,7\n,Z,0\n" +
+                                          QByteArray("T2,H,8\n").repeated(20) + "T1,I,9";
+        QTest::newRow("key first, CR LF, a lone CR, blank lines")
+            << QByteArray("trip_id,stop_id,n\r\n") << QByteArray("T2,A,1\r\n")
+            << QByteArray("T2,B\rT1,C,3\r\n") + QByteArray("T2,D,4\r\n").repeated(20) + "\r\n\n" +
+                   QByteArray("T2,E,5\r\n").repeated(20) + "T1,F,6\r\n" +
+                   QByteArray("T2,G,7\r\n").repeated(20) + "T1,H,8\r";
+        QTest::newRow("key second") << QByteArray("stop_id,trip_id,n\n") << QByteArray("A,T2,1\n")
+                                    << QByteArray("B,T2\nC\n") + QByteArray("D,T2,3\n").repeated(20) +
+                                           "E,\"T1\",4\n" + QByteArray("F,T2,5\n").repeated(20) + longStop +
+                                           ",T1,6\n" + longStop + ",T2,7\n" +
+                                           QByteArray("G,T2,8\n").repeated(20) + "H,T22,9\n,T2,\n" +
+                                           QByteArray("I,T2,10\n").repeated(20) + "J,T1,11\n";
+        QTest::newRow("key third") << QByteArray("n,stop_id,trip_id\n") << QByteArray("1,A,T2\n")
+                                   << QByteArray("2,B,T1\n") + QByteArray("3,C,T2\n").repeated(20) +
+                                          "4,D,T1\n";
+        QTest::newRow("a key longer than a chunk's pattern")
+            << QByteArray("trip_id,stop_id,n\n") << QByteArray("T2-and-a-much-longer-trip-id,A,1\n")
+            << QByteArray("T1,B,2\n") + QByteArray("T2-and-a-much-longer-trip-id,C,3\n").repeated(20) +
+                   "T2-and-a-much-longer-trip-ix,D,4\nT1,E,5\n";
+    }
+    void keptRowsAreThoseOfTheWholeTable() {
+        QFETCH(QByteArray, header);
+        QFETCH(QByteArray, lead);
+        QFETCH(QByteArray, rest);
+        const auto rows = [](const QByteArray& bytes, bool keyed) {
+            gtfs::Table t;
+            gtfs::Error error;
+            gtfs::Table::Keep keep;
+            if (keyed) keep = {0, [](std::string_view trip) { return trip == "T1" || trip.empty(); }};
+            const bool ok = t.parse(bytes, "stop_times.txt",
+                                    {{"trip_id", true}, {"stop_id", true}, {"n", false}}, &error, keep);
+            QStringList out{ok ? QString() : error.text()};
+            for (size_t r = 0; r < t.rows(); ++r)
+                if (keyed || t.at(r, 0) == "T1" || t.at(r, 0).empty())
+                    out << QStringLiteral("%1: %2|%3")
+                               .arg(t.line(r))
+                               .arg(gtfs::toQString(t.at(r, 1)), gtfs::toQString(t.at(r, 2)));
+            return out;
+        };
+        for (int shift = 0; shift < 64; ++shift) {
+            const QByteArray text = header + lead.repeated(12 + shift) + rest;
+            const QStringList whole = rows(text, false);
+            QVERIFY(whole.size() > 2);
+            QCOMPARE(rows(text, true), whole);
+            gtfs::setPortableScanForTest(true);
+            const QStringList portable = rows(text, true);
+            gtfs::setPortableScanForTest(false);
+            QCOMPARE(portable, whole);
+        }
     }
 
     // A route's files replace the old ones together or not at all: a failure while writing the second
