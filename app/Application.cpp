@@ -284,6 +284,8 @@ void Application::start() {
     m_board->show();
     if (m_presenter->current().showStrip) showStripWindow(true);
     loadKeys();
+    // A run's first sound is a key click of the keypad, on the first channel: it is made ready meanwhile.
+    m_sound->expectSnd(m_options->soundFile(SoundSlot::Reset), QStringLiteral("S1"));
     m_starting = false;
     if (m_endAsked) quit();
 }

@@ -15,6 +15,7 @@
 #include <gst/gst.h>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace snd {
 
@@ -31,9 +32,6 @@ namespace {
 // below a WAV or MP3; at 3.0 it peaks near -4 dBFS. Several full notes at once may then clip, as a WAV
 // mastered that loud would.
 constexpr double kMidiGain = 3.0;
-
-// playbin's flags: audio only, so a video file opened as an MP3 never opens a video window.
-constexpr guint kPlayFlagAudio = 0x2;
 
 QString factoryName(GstElement* element) {
     GstElementFactory* factory = gst_element_get_factory(element);
@@ -116,12 +114,26 @@ bool AudioChannel::ensurePlayer() {
     if (m_player) return true;
     if (!snd::ensureGstInit()) return false;
     if (!m_sinkFactory) m_sinkFactory = snd::desktopSinkFactory();
-    GstElement* player = gst_element_factory_make("playbin", m_alias.toUtf8().constData());
+    GstElement* player = snd::makePlayer(m_alias, m_sinkFactory);
     if (!player) return false;
-    gst_object_ref_sink(player);
-    g_object_set(player, "flags", kPlayFlagAudio, nullptr);
-    if (GstElement* sink = m_sinkFactory()) g_object_set(player, "audio-sink", sink, nullptr);
+    adopt(player);
+    return true;
+}
 
+// The player made ready in advance serves the first open only; one given up on later is replaced by a new
+// one. True when it holds `absolute`, of `type`, as that file still is: the channel then has it open.
+bool AudioChannel::adoptPrepared(const QString& absolute, snd::DeviceType type, const snd::FileStamp& stamp) {
+    if (m_player || !m_prepared) return false;
+    const snd::PreparedPlayer taken = std::exchange(m_prepared, nullptr)->take(m_alias);
+    if (!taken.player) return false;
+    adopt(taken.player);
+    const bool holds = !taken.path.isEmpty() && taken.path == absolute && taken.type == type && stamp.valid &&
+                       taken.stamp == stamp;
+    if (!taken.path.isEmpty() && !holds) gst_element_set_state(m_player, GST_STATE_NULL);
+    return holds;
+}
+
+void AudioChannel::adopt(GstElement* player) {
     m_state = std::make_shared<BusState>();
     m_state->owner = this;
     GstBus* bus = gst_element_get_bus(player);
@@ -133,7 +145,6 @@ bool AudioChannel::ensurePlayer() {
         new std::shared_ptr<BusState>(m_state), [](gpointer data, GClosure*) { BusState::release(data); },
         GConnectFlags(0));
     m_player = player;
-    return true;
 }
 
 void AudioChannel::close() {
@@ -141,6 +152,7 @@ void AudioChannel::close() {
     m_open = false;
     m_playing = false;
     m_fileName.clear();
+    m_stamp = {};
     if (m_waitLoop) m_waitLoop->quit();
     // NULL stops the player's threads before it returns, so nothing of the old sound is heard after.
     if (m_player && wasOpen) gst_element_set_state(m_player, GST_STATE_NULL);
@@ -150,6 +162,13 @@ void AudioChannel::close() {
 bool AudioChannel::open(const QString& path, snd::DeviceType type) {
     close();
     const QString absolute = QFileInfo(path).absoluteFilePath();
+    const snd::FileStamp stamp = snd::stampOf(absolute);
+    if (adoptPrepared(absolute, type, stamp)) {
+        m_open = true;
+        m_fileName = path;
+        m_stamp = stamp;
+        return true;
+    }
     // The path travels as a file URI, never inside a command text.
     gchar* uri = gst_filename_to_uri(QFile::encodeName(absolute).constData(), nullptr);
     if (!uri) return false;
@@ -157,7 +176,13 @@ bool AudioChannel::open(const QString& path, snd::DeviceType type) {
     g_free(uri);
     if (!openUri(uriBytes, type)) return false;
     m_fileName = path;
+    m_stamp = stamp;
     return true;
+}
+
+bool AudioChannel::holdsUnchanged(const QString& path) const {
+    return m_open && m_stamp.valid && path == m_fileName &&
+           snd::stampOf(QFileInfo(path).absoluteFilePath()) == m_stamp;
 }
 
 bool AudioChannel::openWav(const QByteArray& wav) {

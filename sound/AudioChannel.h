@@ -18,13 +18,6 @@ class QTemporaryFile;
 
 namespace snd {
 
-// The kind of player a sound file is opened with, chosen by the file's extension alone.
-enum class DeviceType {
-    WaveAudio, // RIFF WAVE files only
-    MpegVideo, // anything with an audio stream the media framework decodes (MP3 and more)
-    Sequencer, // standard MIDI files, through a General MIDI soundfont
-};
-
 // The General MIDI soundfont for MIDI files: Debian's small TimGM6mb when installed (its load takes a few
 // tens of milliseconds), otherwise the synthesiser's default.
 QString midiSoundFont();
@@ -61,10 +54,17 @@ class AudioChannel : public QObject {
     bool play();
 
     bool isOpen() const { return m_open; }
+    // True when `path` is the file open on this channel and it is still the file it was when opened.
+    bool holdsUnchanged(const QString& path) const;
     // True from play until the sound ends, fails, is stopped or closed.
     bool isPlaying() const;
     // The file that is open, empty when closed (a temporary file for openWav).
     QString fileName() const { return m_open ? m_fileName : QString(); }
+
+    // The first player this channel needs is taken from `players`, when they have one ready for its alias.
+    void usePreparedPlayers(std::shared_ptr<snd::PreparedPlayers> players) {
+        m_prepared = std::move(players);
+    }
 
     void setPrerollTimeout(int ms) { m_prerollTimeoutMs = ms; }
     void setStallTimeout(int ms) { m_stallTimeoutMs = ms; }
@@ -77,6 +77,8 @@ class AudioChannel : public QObject {
     struct BusState;
 
     bool ensurePlayer();
+    bool adoptPrepared(const QString& absolute, snd::DeviceType type, const snd::FileStamp& stamp);
+    void adopt(GstElement* player);
     bool openUri(const QByteArray& uri, snd::DeviceType type);
     void abandonPlayer();
     void onStreamEvent();
@@ -86,11 +88,13 @@ class AudioChannel : public QObject {
 
     QString m_alias;
     snd::SinkFactory m_sinkFactory;
+    std::shared_ptr<snd::PreparedPlayers> m_prepared;
     GstElement* m_player = nullptr;
     std::shared_ptr<BusState> m_state;
     bool m_open = false;
     bool m_playing = false;
     QString m_fileName;
+    snd::FileStamp m_stamp;
     std::unique_ptr<QTemporaryFile> m_wavFile;
     QEventLoop* m_waitLoop = nullptr;
     int m_prerollTimeoutMs = kPrerollTimeoutMs;

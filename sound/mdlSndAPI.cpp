@@ -36,13 +36,33 @@ const std::array<QString, mdlSndAPI::kChannelCount>& mdlSndAPI::channelNames() {
 }
 
 mdlSndAPI::mdlSndAPI(snd::SinkFactory sinkFactory, QObject* parent) : QObject(parent) {
-    // The desktop's output is found while the windows come up; channels without a sink of their own
-    // take it when they first open.
     if (sinkFactory) snd::ensureGstInit();
-    snd::prepareOutputInBackground(!sinkFactory);
     const QString model = platform::exeBaseName();
-    for (int i = 0; i < kChannelCount; ++i)
-        m_channels[i] = new AudioChannel(model + channelNames()[i], sinkFactory, this);
+    QStringList aliases;
+    for (const QString& name : channelNames())
+        aliases << model + name;
+    // The players are made ready while the windows come up, the key clicks' channel first, so that the
+    // first sound of each channel waits for none of it.
+    m_prepared = std::make_shared<snd::PreparedPlayers>(aliases, sinkFactory);
+    for (int i = 0; i < kChannelCount; ++i) {
+        m_channels[i] = new AudioChannel(aliases[i], sinkFactory, this);
+        m_channels[i]->usePreparedPlayers(m_prepared);
+    }
+}
+
+void mdlSndAPI::expectSnd(const QString& path, const QString& channel) {
+    AudioChannel* target = this->channel(channel);
+    if (!target || path.isEmpty()) return;
+    {
+        QFile probe;
+        if (safefile::openForReading(path, probe) != 0) return;
+    }
+    const std::optional<snd::DeviceType> type = deviceTypeFor(path);
+    if (type) m_prepared->expect(target->alias(), QFileInfo(path).absoluteFilePath(), *type);
+}
+
+bool mdlSndAPI::waitUntilPrepared(int timeoutMs) const {
+    return m_prepared->waitUntilDone(timeoutMs);
 }
 
 mdlSndAPI::~mdlSndAPI() = default;
@@ -71,10 +91,14 @@ void mdlSndAPI::PlaySnd(const QString& path, const QString& channel, bool synchr
         QFile probe;
         if (safefile::openForReading(path, probe) != 0) return;
     }
-    target->close();
-    const std::optional<snd::DeviceType> type = deviceTypeFor(path);
-    if (!type) return;
-    if (!target->open(path, *type)) return;
+    // The sound open on the channel, unchanged on disk, plays again from its start without being opened
+    // anew: it sounds the same, and a key pressed again is heard at once.
+    if (!target->holdsUnchanged(path)) {
+        target->close();
+        const std::optional<snd::DeviceType> type = deviceTypeFor(path);
+        if (!type) return;
+        if (!target->open(path, *type)) return;
+    }
     if (synchronous) {
         target->playToEnd();
         pauseFor(wait);

@@ -9,6 +9,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 class mdlSndAPI : public QObject {
@@ -29,6 +30,14 @@ class mdlSndAPI : public QObject {
     // Closes the four channels, "S1" to "S4".
     void CloseAllSnd();
 
+    // The sound `channel` most likely plays first: its player gets it ready, prerolled in the background,
+    // so that a PlaySnd of that file, unchanged, starts at once. Nothing is heard and nothing is reported.
+    void expectSnd(const QString& path, const QString& channel);
+    // Waits until every channel's player has been made ready (or a channel took over before); false when
+    // `timeoutMs` passed first. Sounds never need this: a channel that opens before its player is ready
+    // waits for it or builds its own.
+    bool waitUntilPrepared(int timeoutMs) const;
+
     // The channel of that name, nullptr for any other name.
     AudioChannel* channel(const QString& name) const;
 
@@ -39,5 +48,6 @@ class mdlSndAPI : public QObject {
     static const std::array<QString, kChannelCount>& channelNames();
 
   private:
+    std::shared_ptr<snd::PreparedPlayers> m_prepared;
     std::array<AudioChannel*, kChannelCount> m_channels{};
 };

@@ -1,11 +1,24 @@
 #include "sound/snd_output.h"
 
 #include <QByteArray>
-#include <future>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryFile>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <gst/gst.h>
 #include <mutex>
+#include <sys/stat.h>
+#include <utility>
+#include <vector>
 
 namespace snd {
+
+namespace {
+// playbin's flags: audio only.
+constexpr guint kPlayFlagAudio = 0x2;
+} // namespace
 
 bool ensureGstInit() {
     static std::once_flag once;
@@ -60,7 +73,19 @@ QString desktopSinkName() {
     return name;
 }
 
+GstElement* makePlayer(const QString& alias, const SinkFactory& sinkFactory) {
+    GstElement* player = gst_element_factory_make("playbin", alias.toUtf8().constData());
+    if (!player) return nullptr;
+    gst_object_ref_sink(player);
+    // Audio only, so a video file opened as an MP3 never opens a video window.
+    g_object_set(player, "flags", kPlayFlagAudio, nullptr);
+    if (GstElement* sink = sinkFactory ? sinkFactory() : nullptr)
+        g_object_set(player, "audio-sink", sink, nullptr);
+    return player;
+}
+
 namespace {
+
 // A tenth of a second of silence as a WAV file, 8 kHz mono 16-bit.
 QByteArray silentWav() {
     const quint32 dataBytes = 800 * 2;
@@ -89,39 +114,265 @@ QByteArray silentWav() {
     return wav;
 }
 
-// Brings a player with a WAV file to the point where it would start playing, and back, on a sink that
-// plays nothing. Done once, it loads the plug-ins, builds the classes and the thread pools that the first
-// key click of the run would otherwise wait for.
-void warmUpPlayers() {
-    GstElement* player = gst_element_factory_make("playbin", nullptr);
-    GstElement* sink = gst_element_factory_make("fakesink", nullptr);
-    if (!player || !sink) {
-        if (player) gst_object_unref(player);
-        if (sink) gst_object_unref(sink);
-        return;
-    }
-    const QByteArray uri = "data:audio/x-wav;base64," + silentWav().toBase64();
-    g_object_set(player, "flags", 0x2, "audio-sink", sink, "uri", uri.constData(), nullptr);
-    if (gst_element_set_state(player, GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE) {
-        // This thread is the preparation's own, so waiting on the bus here holds nothing up.
-        GstBus* bus = gst_element_get_bus(player);
-        GstMessage* done = gst_bus_timed_pop_filtered(
-            bus, 2 * GST_SECOND, GstMessageType(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR));
-        if (done) gst_message_unref(done);
-        gst_object_unref(bus);
-    }
-    gst_element_set_state(player, GST_STATE_NULL);
-    gst_object_unref(player);
+// How long the preparation waits for a player to preroll before it gives the player up, as a channel does.
+constexpr int kPrerollTimeoutMs = 2000;
+
+// A player that does not get ready in time may be stuck in a read that will not return soon; it is left to
+// finish on a thread of its own.
+void abandon(GstElement* player) {
+    std::thread([player] {
+        gst_element_set_state(player, GST_STATE_NULL);
+        gst_object_unref(player);
+    }).detach();
 }
+
+void noteWaveParser(GstElement*, GstElement* element, gpointer data) {
+    GstElementFactory* factory = gst_element_get_factory(element);
+    if (factory && g_strcmp0(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)), "wavparse") == 0)
+        static_cast<std::atomic<bool>*>(data)->store(true);
+}
+
+enum class Preroll { Held, Stopped, Lost };
+
+// Takes `player` from stopped through the preroll of `uri`. Kept paused there when `keep` is set and the
+// file is of `type`, stopped otherwise; lost (given up) when it does not get ready in time.
+Preroll preroll(GstElement* player, const QByteArray& uri, DeviceType type, bool keep) {
+    std::atomic<bool> sawWaveParser = false;
+    const gulong setup =
+        g_signal_connect(player, "element-setup", G_CALLBACK(&noteWaveParser), &sawWaveParser);
+    g_object_set(player, "uri", uri.constData(), nullptr);
+    GstBus* bus = gst_element_get_bus(player);
+    GstStateChangeReturn change = gst_element_set_state(player, GST_STATE_PAUSED);
+    if (change == GST_STATE_CHANGE_ASYNC) {
+        // This thread is the preparation's own, so waiting on the bus here holds nothing up.
+        GstMessage* done = gst_bus_timed_pop_filtered(
+            bus, kPrerollTimeoutMs * GST_MSECOND, GstMessageType(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR));
+        if (!done) {
+            g_signal_handler_disconnect(player, setup);
+            gst_object_unref(bus);
+            abandon(player);
+            return Preroll::Lost;
+        }
+        if (GST_MESSAGE_TYPE(done) == GST_MESSAGE_ERROR) change = GST_STATE_CHANGE_FAILURE;
+        gst_message_unref(done);
+    }
+    g_signal_handler_disconnect(player, setup);
+    const bool held =
+        keep && change != GST_STATE_CHANGE_FAILURE && (type != DeviceType::WaveAudio || sawWaveParser.load());
+    if (!held) gst_element_set_state(player, GST_STATE_NULL);
+    // What the preroll posted is of no concern to the channel that takes the player over.
+    gst_bus_set_flushing(bus, TRUE);
+    gst_bus_set_flushing(bus, FALSE);
+    gst_object_unref(bus);
+    return held ? Preroll::Held : Preroll::Stopped;
+}
+
+QByteArray fileUri(const QString& path) {
+    gchar* text = gst_filename_to_uri(QFile::encodeName(path).constData(), nullptr);
+    const QByteArray uri(text ? text : "");
+    g_free(text);
+    return uri;
+}
+
 } // namespace
 
-void prepareOutputInBackground(bool probeOutput) {
-    // Started once; the future's destructor at exit waits for a probe still running.
-    static const std::future<void> done = std::async(std::launch::async, [probeOutput] {
-        if (!ensureGstInit()) return;
-        if (probeOutput) desktopSinkName();
-        warmUpPlayers();
-    });
+FileStamp stampOf(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return {};
+    return {true,
+            quint64(st.st_dev),
+            quint64(st.st_ino),
+            qint64(st.st_size),
+            qint64(st.st_mtim.tv_sec),
+            qint64(st.st_mtim.tv_nsec)};
+}
+
+struct PreparedPlayers::State {
+    enum class Turn { Waiting, Preparing, Ready, Over };
+    struct Entry {
+        QString alias;
+        Turn turn = Turn::Waiting;
+        PreparedPlayer held;
+        QString wanted; // the sound to hold, once told
+        DeviceType wantedType = DeviceType::WaveAudio;
+        QString tried; // the last sound it was made to hold, whether it could or not
+    };
+    // One piece of work for the thread, chosen under the mutex.
+    struct Job {
+        Entry* entry = nullptr;
+        GstElement* player = nullptr; // an existing player to preroll again, else a new one is made
+        QString path;
+        DeviceType type = DeviceType::WaveAudio;
+    };
+
+    mutable std::mutex mutex;
+    mutable std::condition_variable changed;
+    std::vector<Entry> entries;
+    bool cancelled = false;
+    bool running = false;
+
+    ~State() {
+        for (Entry& e : entries)
+            if (e.held.player) {
+                gst_element_set_state(e.held.player, GST_STATE_NULL);
+                gst_object_unref(e.held.player);
+            }
+    }
+
+    Entry* find(const QString& alias) {
+        for (Entry& e : entries)
+            if (e.alias == alias) return &e;
+        return nullptr;
+    }
+
+    // The next work: a player not made yet, in the order of the aliases, then a ready player told of a
+    // sound it does not hold. None left (or cancelled) ends the thread's run.
+    Job next() {
+        std::lock_guard lock(mutex);
+        Job job;
+        for (Entry& e : entries) {
+            if (cancelled) break;
+            if (e.turn == Turn::Waiting) {
+                job = {&e, nullptr, e.wanted, e.wantedType};
+                break;
+            }
+            if (e.turn == Turn::Ready && !e.wanted.isEmpty() && e.wanted != e.tried) {
+                job = {&e, std::exchange(e.held.player, nullptr), e.wanted, e.wantedType};
+                break;
+            }
+        }
+        if (job.entry) {
+            job.entry->turn = Turn::Preparing;
+            job.entry->tried = job.path;
+        } else {
+            running = false;
+        }
+        changed.notify_all();
+        return job;
+    }
+
+    void finish(Entry& entry, PreparedPlayer held) {
+        std::lock_guard lock(mutex);
+        entry.held = std::move(held);
+        entry.turn = entry.held.player ? Turn::Ready : Turn::Over;
+        changed.notify_all();
+    }
+
+    // A tenth of a second of silence read from a file, as the channels' sounds are, so that the file
+    // source is among what gets ready. Written when first needed, removed when the run ends.
+    class Silence {
+      public:
+        const QByteArray& uri() {
+            if (!m_uri.isEmpty()) return m_uri;
+            const QByteArray wav = silentWav();
+            if (m_file.open() && m_file.write(wav) == wav.size() && m_file.flush())
+                m_uri = fileUri(m_file.fileName());
+            if (m_uri.isEmpty()) m_uri = "data:audio/x-wav;base64," + wav.toBase64();
+            return m_uri;
+        }
+
+      private:
+        QTemporaryFile m_file{QDir::tempPath() + QStringLiteral("/fareboard-XXXXXX.wav")};
+        QByteArray m_uri;
+    };
+
+    static PreparedPlayer work(const Job& job, const SinkFactory& sinkFactory, Silence& silence) {
+        PreparedPlayer made;
+        made.player = job.player ? job.player : makePlayer(job.entry->alias, sinkFactory);
+        if (!made.player) return made;
+        if (job.player) gst_element_set_state(made.player, GST_STATE_NULL);
+        const FileStamp stamp = job.path.isEmpty() ? FileStamp() : stampOf(job.path);
+        const QByteArray uri = stamp.valid ? fileUri(job.path) : QByteArray();
+        if (!uri.isEmpty()) {
+            switch (preroll(made.player, uri, job.type, true)) {
+            case Preroll::Held:
+                made.path = job.path;
+                made.type = job.type;
+                made.stamp = stamp;
+                return made;
+            case Preroll::Stopped:
+                return made;
+            case Preroll::Lost:
+                return {};
+            }
+        }
+        // A player made ready before needs no second silence.
+        if (!job.player && preroll(made.player, silence.uri(), DeviceType::WaveAudio, false) == Preroll::Lost)
+            return {};
+        return made;
+    }
+
+    static void run(const std::shared_ptr<State>& state, SinkFactory sinkFactory) {
+        if (!ensureGstInit()) {
+            std::lock_guard lock(state->mutex);
+            for (Entry& e : state->entries)
+                if (e.turn == Turn::Waiting) e.turn = Turn::Over;
+            state->running = false;
+            state->changed.notify_all();
+            return;
+        }
+        if (!sinkFactory) sinkFactory = desktopSinkFactory();
+        Silence silence;
+        for (Job job = state->next(); job.entry; job = state->next())
+            state->finish(*job.entry, work(job, sinkFactory, silence));
+    }
+};
+
+PreparedPlayers::PreparedPlayers(const QStringList& aliases, SinkFactory sinkFactory)
+    : m_state(std::make_shared<State>()), m_sinkFactory(std::move(sinkFactory)) {
+    for (const QString& alias : aliases) {
+        State::Entry entry;
+        entry.alias = alias;
+        m_state->entries.push_back(std::move(entry));
+    }
+    m_state->running = true;
+    startThread();
+}
+
+void PreparedPlayers::startThread() {
+    if (m_thread.joinable()) m_thread.join(); // a run that has ended
+    m_thread =
+        std::thread([state = m_state, sinkFactory = m_sinkFactory] { State::run(state, sinkFactory); });
+}
+
+PreparedPlayers::~PreparedPlayers() {
+    {
+        std::lock_guard lock(m_state->mutex);
+        m_state->cancelled = true;
+    }
+    if (m_thread.joinable()) m_thread.join();
+}
+
+void PreparedPlayers::expect(const QString& alias, const QString& path, DeviceType type) {
+    if (type == DeviceType::Sequencer) return;
+    {
+        std::lock_guard lock(m_state->mutex);
+        State::Entry* entry = m_state->find(alias);
+        if (!entry || entry->turn == State::Turn::Over || m_state->cancelled) return;
+        entry->wanted = path;
+        entry->wantedType = type;
+        // A run under way picks it up; a player that has tried it already holds it or cannot.
+        if (m_state->running || entry->tried == path) return;
+        m_state->running = true;
+    }
+    startThread();
+}
+
+PreparedPlayer PreparedPlayers::take(const QString& alias) {
+    std::unique_lock lock(m_state->mutex);
+    State::Entry* entry = m_state->find(alias);
+    if (!entry) return {};
+    // Under way: finishing it is sooner than starting a player of one's own.
+    m_state->changed.wait(lock, [entry] { return entry->turn != State::Turn::Preparing; });
+    PreparedPlayer taken = std::exchange(entry->held, {});
+    entry->turn = State::Turn::Over;
+    return taken;
+}
+
+bool PreparedPlayers::waitUntilDone(int timeoutMs) const {
+    std::unique_lock lock(m_state->mutex);
+    return m_state->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                     [this] { return !m_state->running; });
 }
 
 SinkFactory desktopSinkFactory() {

@@ -1,15 +1,20 @@
 #pragma once
-// Where the sound channels send their audio, and the one-time start of the media framework.
+// Where the sound channels send their audio, the one-time start of the media framework, and the channels'
+// players made ready ahead of their first sound.
 
 #include <QString>
+#include <QStringList>
+#include <QtGlobal>
 #include <functional>
+#include <memory>
+#include <thread>
 
 typedef struct _GstElement GstElement;
 
 namespace snd {
 
-// Makes a new audio sink for a channel's player, one per call (the player owns what it gets).
-// Returning nullptr lets the player choose its own output.
+// Makes a new audio sink for a channel's player, one per call (the player owns what it gets). It may be
+// called on the thread that prepares the players. Returning nullptr lets the player choose its own output.
 using SinkFactory = std::function<GstElement*()>;
 
 // Starts GStreamer once per process; false when it cannot start (the program then plays nothing).
@@ -23,9 +28,69 @@ SinkFactory desktopSinkFactory();
 // The factory name of the output the probe settles on: "pulsesink", "alsasink" or "fakesink".
 QString desktopSinkName();
 
-// Starts GStreamer, the probe of the desktop's output (unless the channels have sinks of their own) and
-// the players' plug-ins on a thread of their own, so that neither start-up nor the first sound waits for
-// them; the first sound waits only for what is not done yet.
-void prepareOutputInBackground(bool probeOutput = true);
+// The kind of player a sound file is opened with, chosen by the file's extension alone.
+enum class DeviceType {
+    WaveAudio, // RIFF WAVE files only
+    MpegVideo, // anything with an audio stream the media framework decodes (MP3 and more)
+    Sequencer, // standard MIDI files, through a General MIDI soundfont
+};
+
+// A file as it was at one moment, to tell whether it has been changed or replaced since.
+struct FileStamp {
+    bool valid = false;
+    quint64 device = 0, inode = 0;
+    qint64 size = 0, modifiedSeconds = 0, modifiedNanoseconds = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+FileStamp stampOf(const QString& path);
+
+// A channel's player: audio only, named after the channel's alias, its output made by `sinkFactory`.
+// nullptr when the media framework has no player.
+GstElement* makePlayer(const QString& alias, const SinkFactory& sinkFactory);
+
+// A player handed over to its channel: stopped, or holding `path` prerolled (paused at its start) as a
+// channel holds an open sound.
+struct PreparedPlayer {
+    GstElement* player = nullptr;
+    QString path; // absolute; empty when stopped
+    DeviceType type = DeviceType::WaveAudio;
+    FileStamp stamp; // the file as it was when it was prerolled
+};
+
+// The players of a set of channels, made ready on a thread of its own while the windows come up:
+// GStreamer started, the desktop's output probed (when the players go there), then for each alias in
+// turn a player built with its output and taken once through the preroll of a short silent WAV file. That
+// loads and builds everything a channel's first sound would otherwise wait for. A ready player is left
+// stopped, holding no thread, timer or open output until its channel opens a sound, unless it was told
+// the sound its channel will play first: it then holds that sound prerolled, paused, as an open channel
+// does.
+class PreparedPlayers {
+  public:
+    // An empty `sinkFactory` means the desktop's output.
+    PreparedPlayers(const QStringList& aliases, SinkFactory sinkFactory);
+    // Prepares no further player; waits for the one under way.
+    ~PreparedPlayers();
+    PreparedPlayers(const PreparedPlayers&) = delete;
+    PreparedPlayers& operator=(const PreparedPlayers&) = delete;
+
+    // The sound `alias`'s channel most likely plays first (an absolute path): its player is made to hold
+    // it, unless the channel has taken its player already. WAV and MP3 only; a MIDI file's synthesiser
+    // is set up by the channel itself.
+    void expect(const QString& alias, const QString& path, DeviceType type);
+    // Hands over the player made ready for `alias` (the caller then owns it), after the preparation of
+    // that player if it is under way. No player when its turn has not come yet, so that it is never made
+    // at all, or when it could not be made ready: the caller then builds a player of its own.
+    PreparedPlayer take(const QString& alias);
+    // Waits until no player is being prepared or waits for its turn; false when `timeoutMs` passed first.
+    bool waitUntilDone(int timeoutMs) const;
+
+  private:
+    struct State;
+    void startThread();
+
+    std::shared_ptr<State> m_state;
+    SinkFactory m_sinkFactory;
+    std::thread m_thread;
+};
 
 } // namespace snd

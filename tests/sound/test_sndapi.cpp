@@ -237,6 +237,106 @@ class TestSndApi : public QObject {
         QVERIFY(desktop.channel(QStringLiteral("S1"))->isOpen());
     }
 
+    // Played again while it plays, a sound starts over: the rest of the first play is not heard, and the
+    // second is heard whole, whatever the format.
+    void theSameSoundPlayedAgainStartsOverFromItsStart_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("WAV") << "again.wav";
+        QTest::newRow("MIDI") << "again.mid";
+        QTest::newRow("MP3") << "again.mp3";
+    }
+    void theSameSoundPlayedAgainStartsOverFromItsStart() {
+        QFETCH(QString, name);
+        QString path;
+        if (name.endsWith(QLatin1String("wav"))) path = file(name, sineWav(1.0, 22050));
+        if (name.endsWith(QLatin1String("mid"))) path = file(name, noteMidi(1.0));
+        if (name.endsWith(QLatin1String("mp3"))) {
+            path = m_dir.filePath(name);
+            QVERIFY(makeMp3(file(QStringLiteral("for-again.wav"), sineWav(1.0, 44100)), path));
+        }
+        const double before = m_sinks.seconds(alias("S3"));
+        m_snd->PlaySnd(path, QStringLiteral("S3"), false, 0);
+        QTest::qWait(400);
+        const double firstPart = m_sinks.seconds(alias("S3")) - before;
+        m_snd->PlaySnd(path, QStringLiteral("S3"), true, 0);
+        const double second = m_sinks.seconds(alias("S3")) - before - firstPart;
+        QVERIFY2(firstPart > 0.2 && firstPart < 0.6, qPrintable(QString::number(firstPart)));
+        QVERIFY2(qAbs(second - 1.0) < 0.15, qPrintable(QString::number(second)));
+    }
+
+    // A file of the same name that changed since it was opened is opened anew, so what plays is what
+    // the file holds now: rewritten in place (same size, other sample rate) or replaced by another file.
+    void aSoundChangedOnDiskPlaysWhatItHoldsNow_data() {
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("rewritten in place") << false;
+        QTest::newRow("replaced") << true;
+    }
+    void aSoundChangedOnDiskPlaysWhatItHoldsNow() {
+        QFETCH(bool, replaced);
+        const QString path = file(QStringLiteral("changing.wav"), sineWav(0.4, 8000));
+        QVERIFY(plays(path));
+        const QByteArray now = sineWav(0.2, 16000); // as many bytes as before
+        if (replaced) {
+            const QString other = file(QStringLiteral("changing.new"), now);
+            QVERIFY(QFile::remove(path) && QFile::rename(other, path));
+        } else {
+            QVERIFY(writeFile(path, now));
+        }
+        const double before = m_sinks.seconds(alias("S1"), 16000);
+        QVERIFY(plays(path));
+        QVERIFY(qAbs(m_sinks.seconds(alias("S1"), 16000) - before - 0.2) < 0.08);
+    }
+
+    // The channels' players are made ready on a thread of their own as the program starts, the first
+    // channel's with the sound it is told to expect. Each row presses at another moment of that: what is
+    // heard is the sound pressed, once and whole, on its own channel, and nothing else is heard at all.
+    void eachFirstSoundIsHeardOnceAndWholeWhenItIsPressed_data() {
+        QTest::addColumn<bool>("expected");
+        QTest::addColumn<bool>("waitForTheReadying");
+        QTest::addColumn<bool>("changedMeanwhile");
+        QTest::addColumn<bool>("anotherPressed");
+        QTest::newRow("pressed while the players are made ready") << false << false << false << false;
+        QTest::newRow("pressed while the expected sound is made ready") << true << false << false << false;
+        QTest::newRow("pressed once the expected sound is ready") << true << true << false << false;
+        QTest::newRow("expected sound rewritten before the press") << true << true << true << false;
+        QTest::newRow("another sound pressed than the one expected") << true << true << false << true;
+    }
+    void eachFirstSoundIsHeardOnceAndWholeWhenItIsPressed() {
+        QFETCH(bool, expected);
+        QFETCH(bool, waitForTheReadying);
+        QFETCH(bool, changedMeanwhile);
+        QFETCH(bool, anotherPressed);
+        constexpr int kRate = 12000, kNewRate = 24000;
+        const QString path = file(QStringLiteral("first.wav"), sineWav(0.6, kRate));
+        const QString other = file(QStringLiteral("expected.wav"), sineWav(0.3, kNewRate));
+        ProbeSinks sinks;
+        auto everything = [&sinks, this] {
+            size_t n = 0;
+            for (const char* c : {"S1", "S2", "S3", "S4"})
+                n += sinks.rendered(alias(c)).size();
+            return n;
+        };
+        {
+            mdlSndAPI fresh(sinks.factory());
+            if (expected) fresh.expectSnd(anotherPressed ? other : path, QStringLiteral("S1"));
+            if (waitForTheReadying) {
+                QVERIFY(fresh.waitUntilPrepared(10000));
+                QCOMPARE(everything(), size_t(0)); // made ready without a sound
+            }
+            if (changedMeanwhile) QVERIFY(writeFile(path, sineWav(0.3, kNewRate)));
+            fresh.PlaySnd(path, QStringLiteral("S1"), true, 0);
+            const double heard =
+                changedMeanwhile ? sinks.seconds(alias("S1"), kNewRate) : sinks.seconds(alias("S1"), kRate);
+            QVERIFY2(qAbs(heard - (changedMeanwhile ? 0.3 : 0.6)) < 0.1, qPrintable(QString::number(heard)));
+            QCOMPARE(sinks.seconds(alias("S1")), heard);
+            const size_t afterThePress = everything();
+            QVERIFY(fresh.waitUntilPrepared(10000));
+            QTest::qWait(200);
+            QCOMPARE(everything(), afterThePress);
+            QVERIFY(fresh.channel(QStringLiteral("S1"))->isOpen());
+        }
+    }
+
     void closeAllSilencesEveryChannel() {
         const QString path = file(QStringLiteral("all.wav"), sineWav(2, 16000));
         for (const char* c : {"S1", "S2", "S3", "S4"})
