@@ -12,12 +12,14 @@
 #include "sound/tapefile.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QHostAddress>
 #include <QLibraryInfo>
 #include <QSessionManager>
 #include <QTranslator>
 #include <cstdio>
 #include <memory>
+#include <thread>
 
 namespace {
 QStringList argumentList(int argc, char** argv) {
@@ -93,6 +95,9 @@ int main(int argc, char** argv) {
     }
 
     QApplication app(argc, argv);
+    // The font database is loaded on a thread of its own while the windows build what needs no text;
+    // the first text waits for it (every call of the database is thread-safe).
+    std::thread fonts([] { QFontDatabase::families(); });
     // Only the control panel's quit question ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
     // The program speaks Japanese throughout: the toolkit's own buttons and dialogs too (はい / いいえ).
@@ -100,6 +105,7 @@ int main(int argc, char** argv) {
     if (toolkit.load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&toolkit);
     Application program;
+    fonts.join();
     program.setKeyMapFile(command.keyMapFile);
     program.setBoardPresentation(command.board);
     // Logout, shutdown, a terminal's Ctrl+C and the end of the desktop session find nobody to answer the

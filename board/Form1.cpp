@@ -97,14 +97,14 @@ Form1::Form1(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindow
                  twipsToPixels(panel::kBoardSizeTwips.height()));
     setAttribute(Qt::WA_OpaquePaintEvent);
 
-    drawBuiltInPictures();
-    m_picture = m_builtIn[0];
-
     // Labels first: the cells lie over the labels' lowest pixels, as they did on the original board.
     createLabels();
     createCells();
     createClock();
     createStrip();
+    // Last, as the first that needs the font database, which start-up loads meanwhile.
+    drawBuiltInPictures();
+    m_picture = m_builtIn[0];
 
     m_timer = new QTimer(this);
     m_timer->setInterval(kClockInterval);
