@@ -11,7 +11,6 @@
 #include <memory>
 
 class BoardPresenter;
-class FirstPaint;
 class StripWindow;
 class ConsoleKeys;
 class QHostAddress;
@@ -112,8 +111,6 @@ class Application : public QObject {
     std::unique_ptr<remote::Server> m_remote;
     std::unique_ptr<remote::Window> m_remoteWindow;
     std::unique_ptr<StripWindow> m_stripWindow;
-    // Starts the machine's speech engine warming up once both windows are on screen.
-    std::unique_ptr<FirstPaint> m_warmSpeech;
     QString m_keyMapFile;
     std::function<void()> m_exit;
     bool m_ended = false;
