@@ -61,13 +61,16 @@ GstElement* makeSilentSink() {
     return sink;
 }
 
-// The first output that answers, "fakesink" when none does; empty when GStreamer cannot start.
-QString probeOutputs() {
+} // namespace
+
+QString probeOutputsHere() {
     if (!ensureGstInit()) return {};
     for (const char* output : kOutputs)
         if (outputAnswers(output)) return QString::fromLatin1(output);
     return QStringLiteral("fakesink");
 }
+
+namespace {
 
 // The probe in a child process: its pid and the read end of the pipe it answers on.
 struct ChildProbe {
@@ -116,7 +119,7 @@ void probeDesktopSinkInChild() {
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(pipe[0]);
-        const QByteArray said = probeOutputs().toLatin1() + '\n';
+        const QByteArray said = probeOutputsHere().toLatin1() + '\n';
         const ssize_t written = ::write(pipe[1], said.constData(), size_t(said.size()));
         // Nothing of the program's own is run on the way out: no handler, no buffered output.
         ::_exit(written == ssize_t(said.size()) ? 0 : 1);
@@ -135,7 +138,7 @@ QString desktopSinkName() {
     static QString name;
     std::call_once(once, [] {
         if (childProbe.pid > 0) name = childAnswer();
-        if (name.isEmpty()) name = probeOutputs();
+        if (name.isEmpty()) name = probeOutputsHere();
     });
     return name;
 }
