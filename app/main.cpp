@@ -7,13 +7,12 @@
 #include "companion/messagebox.h"
 #include "companion/platform.h"
 #include "companion/programsettings.h"
-#include "remote/remoteendpoint.h"
 #include "sound/SpeechEngine.h"
+#include "sound/snd_output.h"
 #include "sound/tapefile.h"
 
 #include <QApplication>
 #include <QFontDatabase>
-#include <QHostAddress>
 #include <QLibraryInfo>
 #include <QSessionManager>
 #include <QTranslator>
@@ -69,7 +68,7 @@ int printReadings(int argc, char** argv, const CommandLine& command, bool japane
 // The remote console starts when the command line names it, or else when the program's INI has it on.
 void startRemoteIfAsked(Application& program, const CommandLine& command) {
     if (command.remote)
-        program.startRemote(QHostAddress(command.remoteAddress), command.remotePort);
+        program.startRemote(command.remoteAddress, command.remotePort);
     else if (ProgramSettings::load(platform::programIniPath()).remote.enabled)
         program.startRemoteAsSet();
 }
@@ -94,6 +93,8 @@ int main(int argc, char** argv) {
         break;
     }
 
+    // Before any thread exists: which sound output answers is found out in a child process.
+    snd::probeDesktopSinkInChild();
     QApplication app(argc, argv);
     // The font database is loaded on a thread of its own while the windows build what needs no text;
     // the first text waits for it (every call of the database is thread-safe).
