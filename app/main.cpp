@@ -4,6 +4,7 @@
 #include "app/frmCtl.h"
 #include "app/paintreport.h"
 #include "board/Form1.h"
+#include "companion/cp932.h"
 #include "companion/messagebox.h"
 #include "companion/platform.h"
 #include "companion/programsettings.h"
@@ -96,9 +97,13 @@ int main(int argc, char** argv) {
     // Before any thread exists: which sound output answers is found out in a child process.
     snd::probeDesktopSinkInChild();
     QApplication app(argc, argv);
-    // The font database is loaded on a thread of its own while the windows build what needs no text;
-    // the first text waits for it (every call of the database is thread-safe).
-    std::thread fonts([] { QFontDatabase::families(); });
+    // The font database and the code page's tables are loaded on a thread of their own while the windows
+    // build what needs neither; the first text waits for the fonts (every call of the font database is
+    // thread-safe), the settings file's reading for the tables.
+    std::thread fonts([] {
+        QFontDatabase::families();
+        cp932::prepare();
+    });
     // Only the control panel's quit question ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
     // The program speaks Japanese throughout: the toolkit's own buttons and dialogs too (はい / いいえ).
