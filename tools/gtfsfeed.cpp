@@ -910,6 +910,10 @@ bool Table::read(Pieces& text, const QString& file, std::initializer_list<Column
     m_values.clear();
     m_lines.clear();
     m_unquoted.clear();
+    // Room for a few hundred rows from the start, where growing one step at a time would copy them again
+    // and again.
+    m_values.reserve(m_width * 256);
+    m_lines.reserve(256);
 
     // The byte order mark, at the start of the file only.
     while (!text.last() && text.end() - text.begin() < 3)
@@ -1165,17 +1169,28 @@ zip_int64_t locate(zip_t* za, const QString& name) {
 
 // A file of a folder by its name, else by its name in another case (Stops.txt).
 QString inFolder(const QString& dir, const QStringList& files, const QString& name) {
-    if (files.contains(name)) return QDir(dir).filePath(name);
+    // `dir` is absolute and clean (from QFileInfo), so the name is only to be put after it.
+    const auto path = [&](const QString& file) {
+        return dir.endsWith(u'/') ? dir + file : dir + u'/' + file;
+    };
+    if (files.contains(name)) return path(name);
     for (const QString& f : files)
-        if (f.compare(name, Qt::CaseInsensitive) == 0) return QDir(dir).filePath(f);
+        if (f.compare(name, Qt::CaseInsensitive) == 0) return path(f);
     return QString();
+}
+
+bool inFolderList(const QStringList& files, const QString& name) {
+    if (files.contains(name)) return true;
+    for (const QString& f : files)
+        if (f.compare(name, Qt::CaseInsensitive) == 0) return true;
+    return false;
 }
 
 } // namespace
 
 bool Feed::has(const QString& name) const {
     if (m_zip) return locate(m_zip->archive, name) >= 0;
-    return !inFolder(m_dir, m_files, name).isEmpty();
+    return inFolderList(m_files, name);
 }
 
 namespace {
