@@ -206,8 +206,6 @@ class CsvReader {
                 m_errorLine = openLine;
                 return Quoted::Failed;
             }
-            // A quote at the piece's end may be the first of a doubled one.
-            if (q + 1 >= m_end && !m_last) return Quoted::Cut;
             countLines(m_p, q);
             if (q + 1 < m_end && q[1] == '"') {
                 if (!rebuilt) rebuilt = &m_store->emplace_back();
