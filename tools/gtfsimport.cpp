@@ -226,10 +226,14 @@ bool patternBefore(const PatternBuild& a, const PatternBuild& b) {
 
 // The distinct stop sequences of the trips of `onlyRoute` (every route when empty).
 bool collectPatterns(const Feed& feed, Stops& stops, SV onlyRoute, RouteTrips* rt, Error* error) {
+    // One route's trips only, where one is asked for: the trips of other routes are passed over.
+    Table::Keep onlyTheRoute;
+    if (!onlyRoute.empty())
+        onlyTheRoute = {RouteTrips::RouteId, [onlyRoute](SV r) { return same(r, onlyRoute); }};
     if (!feed.table(
             QStringLiteral("trips.txt"), true,
             {{"route_id", true}, {"trip_id", true}, {"direction_id", false}, {"trip_headsign", false}},
-            &rt->trips, error))
+            &rt->trips, error, onlyTheRoute))
         return false;
     IdIndex tripOrdinal;
     std::vector<size_t> tripRow;
