@@ -520,13 +520,13 @@ inline __attribute__((always_inline)) const char* passRunIn(const char* p, const
                 fieldIn[k] = commas >> 63;
             }
         }
-        // Three keys without a branch for each (a chunk of lines of some length holds no more), the
-        // places of those missing read (within reach) and not counted; the branch is taken where the
-        // run ends.
+        // Two keys without a branch for each (a chunk of lines of thirty bytes or more holds no more),
+        // the places of those missing read (within reach) and not counted; the branch is taken for more
+        // keys and where the run ends.
         uint64_t k = keys;
         uint64_t differs = 0;
-#pragma GCC unroll 3
-        for (int n = 0; n < 3; ++n) {
+#pragma GCC unroll 2
+        for (int n = 0; n < 2; ++n) {
             differs |= differ(base + __builtin_ctzll(k | (1ULL << 63))) & (0 - uint64_t(k != 0));
             k &= k - 1;
         }
