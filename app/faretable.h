@@ -19,15 +19,67 @@
 #include <QVariant>
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 constexpr int kFareRows = 301;         // rows 1..301 of the fare table
 constexpr int kFareColumns = 152;      // column 1 name, 2 ticket number, 3..152 Data(1)..Data(150)
 constexpr int kRecordFixedBytes = 304; // a stop record without its name
 
+// A stop's name. The fare table keeps each name as the code page 932 bytes of the file it loaded and
+// decodes it when it is first read: a route's stops are loaded far more often than all of their names
+// are shown, and decoding every name took a third of a route's loading. A name read is decoded once
+// and then held as text. A copy or a move never refers to those bytes: it takes the name as text, so a
+// name taken out of the table stays right after the table has loaded another route.
+class StopName {
+  public:
+    StopName() = default;
+    StopName(const QString& text) : m_text(text) {}
+    StopName(const StopName& other) : m_text(other.text()) {}
+    StopName(StopName&& other) : m_text(std::move(other.taken())) {}
+    StopName& operator=(const StopName& other);
+    StopName& operator=(StopName&& other);
+    StopName& operator=(const QString& text);
+
+    const QString& text() const {
+        if (m_encoded) decodeEncoded();
+        return m_text;
+    }
+    operator const QString&() const { return text(); }
+    bool isEmpty() const { return m_encoded ? m_encodedSize == 0 : m_text.isEmpty(); }
+    void clear();
+
+    // The name is the `size` bytes at `bytes` in code page 932, decoded when first read. The bytes must
+    // stay unchanged until then or until the name is given another value (the fare table keeps the
+    // file's bytes as long as its rows refer to them). The text it held keeps its storage for the
+    // decoding.
+    void setEncoded(const char* bytes, uint16_t size) {
+        m_encoded = bytes;
+        m_encodedSize = size;
+    }
+    // The table moved the bytes at `from` to `to`: an undecoded name follows them.
+    void moveEncoded(const char* from, const char* to) {
+        if (m_encoded) m_encoded = to + (m_encoded - from);
+    }
+
+    friend bool operator==(const StopName& a, const StopName& b) { return a.text() == b.text(); }
+    friend bool operator==(const StopName& a, const QString& b) { return a.text() == b; }
+
+  private:
+    void decodeEncoded() const;
+    QString& taken() {
+        if (m_encoded) decodeEncoded();
+        return m_text;
+    }
+
+    mutable QString m_text;
+    mutable const char* m_encoded = nullptr; // undecoded bytes, or null once the name is text
+    uint16_t m_encodedSize = 0;
+};
+
 // One stop of the route. Data is stored 0-based: Data[k - 1] holds Data(k); dataAt(k) reads it 1-based.
 struct StopRow {
-    QString Chimei;
+    StopName Chimei;
     int16_t SeiriNum = 0;
     alignas(16) std::array<int16_t, kDataColumns> Data{}; // aligned: rows are filled by block copies
 
@@ -111,6 +163,11 @@ class DataIo {
     // Rows 1..m_rowsInUse may hold something; every row after them is empty, so a new route empties only
     // what the one before it filled.
     int m_rowsInUse = 0;
+    // The bytes of the file last accepted: the names of its rows are decoded from here when first read.
+    QByteArray m_fileBytes;
+
+    // Takes `bytes`, whose first `used` bytes hold the records the rows now refer to, as m_fileBytes.
+    void keepNames(QByteArray bytes, qsizetype used);
 };
 
 // The program's own texts of the fare data messages.

@@ -341,6 +341,65 @@ class TestFareTable : public QObject {
         QVERIFY(m.seen.isEmpty());
     }
 
+    // The table decodes a name when it is first read: whatever the bytes, it reads exactly as the
+    // file reader decodes them, bytes the code page does not hold included.
+    void namesReadAsTheReaderDecodesThem_data() {
+        QTest::addColumn<QByteArray>("name");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("ascii and half-width kana") << QByteArray("No.5 \xca\xde\xbd");
+        QTest::newRow("double-byte") << cp932::encode(QStringLiteral("市立総合病院前"));
+        QTest::newRow("lead byte at the end") << QByteArray("\x82\xa0\x82", 3);
+        QTest::newRow("lead byte with a bad trail") << QByteArray("\x81\x7f\x41", 3);
+        QTest::newRow("bytes outside the code page") << QByteArray("\x80\xa0\xfd\xfe\xff", 5);
+        QTest::newRow("NUL inside") << QByteArray("A\0B", 3);
+        QTest::newRow("long") << cp932::encode(QStringLiteral("停").repeated(2000));
+    }
+    void namesReadAsTheReaderDecodesThem() {
+        QFETCH(QByteArray, name);
+        const QByteArray bytes = countOnly(2) + record(name, 1, 0) + record("B", 2, 0);
+        auto io = std::make_unique<DataIo>();
+        Messages m;
+        QVERIFY(LoadFareFile(nullptr, *io, write("names.hy3", bytes), 1));
+        QCOMPARE(io->row(1).isEmpty(), false); // the ticket number is set
+        QCOMPARE(io->row(1).Chimei.isEmpty(), name.isEmpty());
+        const QString expected = cp932::decode(name);
+        QCOMPARE(readFareFile(bytes).records[0].Chimei.text(), expected);
+        QCOMPARE(io->row(1).Chimei.text(), expected);
+        QCOMPARE(io->row(1).Chimei.text(), expected); // read again, now as text
+    }
+
+    // Names not yet read when the table changes: a refused file leaves them readable, a row taken out
+    // of the table keeps its name after the next route, and a route padded far past its records keeps
+    // its names when only the records are kept.
+    void namesNotYetReadSurviveTheNextRoute() {
+        auto io = std::make_unique<DataIo>();
+        Messages m;
+        const auto longName = [](int r) { return QStringLiteral("市立総合病院前東口第%1乗り場").arg(r); };
+        QByteArray longest = countOnly(kFareRows);
+        for (int r = 1; r <= kFareRows; ++r)
+            longest += record(cp932::encode(longName(r)), r, r);
+        QVERIFY(LoadFareFile(nullptr, *io, write("long.hy3", longest), 1));
+        QVERIFY(!LoadFareFile(nullptr, *io, write("zero.hy3", countOnly(0)), 1));
+        QCOMPARE(io->row(kFareRows).Chimei, longName(kFareRows));
+        const StopRow kept = io->row(5);
+        StopName keptName = io->row(6).Chimei;
+        QVERIFY(LoadFareFile(nullptr, *io, write("long.hy3", longest), 1)); // all unread again
+
+        const StopRow keptUnread = io->row(7);
+        const QByteArray padded = countOnly(3) + record("A", 1, 0) + record("\xb4\xb7", 2, 0) +
+                                  record("C", 3, 0) + QByteArray(200 * 1024, '\x82');
+        QVERIFY(LoadFareFile(nullptr, *io, write("padded.hy3", padded), 1));
+        QCOMPARE(kept.Chimei, longName(5));
+        QCOMPARE(keptName, longName(6));
+        QCOMPARE(keptUnread.Chimei, longName(7));
+        QCOMPARE(io->row(1).Chimei, QStringLiteral("A"));
+        QCOMPARE(io->row(2).Chimei, QStringLiteral("ｴｷ"));
+        QCOMPARE(io->row(3).Chimei, QStringLiteral("C"));
+        for (int r = 4; r <= kFareRows; ++r)
+            QVERIFY2(io->row(r).isEmpty(), qPrintable(QString::number(r)));
+        QVERIFY(m.seen.size() == 1);
+    }
+
     void shortFileLoadsWithEmptyRows() {
         auto io = std::make_unique<DataIo>();
         QVERIFY(LoadFareFile(nullptr, *io, write("a.hy3", fareFile(10)), 1));
