@@ -72,7 +72,7 @@ int countOf(const char* data, qsizetype size) {
 // A record's 150 values as they lie in the file, into a row. Copied in fixed blocks of 16 bytes, which
 // the compiler turns into single vector moves: a call of the library's copy for each of the 301 rows
 // took twice as long as this on the machines measured.
-void copyData(const char* from, std::array<int16_t, kDataColumns>& to) {
+void copyData(const char* from, FareData::Values& to) {
     constexpr size_t kBlock = 16;
     constexpr size_t kBytes = sizeof to;
     auto* out = reinterpret_cast<char*>(to.data());
@@ -82,8 +82,15 @@ void copyData(const char* from, std::array<int16_t, kDataColumns>& to) {
     std::memcpy(out + i, from + i, kBytes - i);
 }
 
-// How a record's name goes into its row: decoded at once, or left as the file's bytes (which then have
-// to outlive the row's name) to be decoded when it is read.
+void fromFile(const char* from, FareData::Values& to) {
+    if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian)
+        copyData(from, to);
+    else
+        qFromLittleEndian<qint16>(from, kDataColumns, to.data());
+}
+
+// How a record goes into its row: its name decoded and its values copied at once, or both left in the
+// file's bytes (which then have to outlive the row's use of them), to be read there.
 enum class Names { Decoded, Encoded };
 
 // Reads the record at `pos` into `row` when all of its bytes are there, and returns the position after
@@ -99,10 +106,10 @@ inline qsizetype readRecord(const char* data, qsizetype size, qsizetype pos, Sto
         row.Chimei.setEncoded(data + pos + 2, nameLen);
     const char* p = data + pos + 2 + nameLen;
     row.SeiriNum = int16At(p);
-    if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian)
-        copyData(p + 2, row.Data);
+    if constexpr (names == Names::Decoded)
+        row.Data.setFromFile(p + 2);
     else
-        qFromLittleEndian<qint16>(p + 2, kDataColumns, row.Data.data());
+        row.Data.setEncoded(p + 2);
     return pos + nameLen + kRecordFixedBytes;
 }
 
@@ -113,6 +120,16 @@ void clearRow(StopRow& row) {
 }
 
 } // namespace
+
+void FareData::setFromFile(const char* bytes) {
+    fromFile(bytes, m_values);
+    m_encoded = nullptr;
+}
+
+void FareData::takeEncoded() const {
+    fromFile(m_encoded, m_values);
+    m_encoded = nullptr;
+}
 
 FareFileResult readFareFile(const char* data, qsizetype size) {
     FareFileResult r;
@@ -286,18 +303,20 @@ QString DataIo::loadFareFile(const QString& path, int startSection) {
     for (int r = filled; r < m_rowsInUse; ++r)
         clearRow(FareTable[size_t(r)]);
     m_rowsInUse = filled;
-    keepNames(std::move(bytes), pos);
+    keepFileBytes(std::move(bytes), pos);
     return QString();
 }
 
-void DataIo::keepNames(QByteArray bytes, qsizetype used) {
+void DataIo::keepFileBytes(QByteArray bytes, qsizetype used) {
     // Bytes after the last record are never read. Where they are many (a file padded far beyond its
-    // records), only the records are kept, and the names follow them to their new place.
+    // records), only the records are kept, and the rows' names and values follow them to their new place.
     constexpr qsizetype kSlack = 64 * 1024;
     if (bytes.size() - used > kSlack) {
         QByteArray records(bytes.constData(), used);
-        for (int r = 0; r < m_rowsInUse; ++r)
+        for (int r = 0; r < m_rowsInUse; ++r) {
             FareTable[size_t(r)].Chimei.moveEncoded(bytes.constData(), records.constData());
+            FareTable[size_t(r)].Data.moveEncoded(bytes.constData(), records.constData());
+        }
         bytes = std::move(records);
     }
     // Every row that referred to the bytes of the route before has been filled again or emptied above.

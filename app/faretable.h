@@ -17,6 +17,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
+#include <QtEndian>
 #include <array>
 #include <cstdint>
 #include <utility>
@@ -77,11 +78,74 @@ class StopName {
     uint16_t m_encodedSize = 0;
 };
 
+// A stop's 150 values, 0-based: [k - 1] holds Data(k). The fare table leaves a route's values in the
+// bytes of the file it loaded (150 little-endian 16-bit values, aligned or not) and reads them there:
+// copying every row's values out of the file took half of what loading a long route adds to reading
+// its bytes, while a stop display reads 60 values of one row. Writing a value, or taking the values as
+// an array, first copies them into the row's own array. As with the names, a copy or a move never
+// refers to the file's bytes.
+class FareData {
+  public:
+    using Values = std::array<int16_t, kDataColumns>;
+
+    FareData() = default;
+    FareData(const FareData& other) : m_values(other.values()) {}
+    FareData& operator=(const FareData& other) {
+        if (this != &other) {
+            m_values = other.values();
+            m_encoded = nullptr;
+        }
+        return *this;
+    }
+
+    int16_t operator[](size_t i) const {
+        return m_encoded ? qFromLittleEndian<qint16>(m_encoded + 2 * i) : m_values[i];
+    }
+    int16_t& operator[](size_t i) { return own()[i]; }
+    const int16_t* data() const { return values().data(); }
+    int16_t* data() { return own().data(); }
+    const int16_t* begin() const { return data(); }
+    const int16_t* end() const { return data() + kDataColumns; }
+    int16_t* begin() { return data(); }
+    int16_t* end() { return data() + kDataColumns; }
+    static constexpr size_t size() { return kDataColumns; }
+    void fill(int16_t v) {
+        m_encoded = nullptr;
+        m_values.fill(v);
+    }
+
+    // The values are the 300 bytes at `bytes`, which must stay unchanged as long as the values are read
+    // there (until one is written or they are given other values).
+    void setEncoded(const char* bytes) { m_encoded = bytes; }
+    // The table moved the bytes at `from` to `to`: values still read in place follow them.
+    void moveEncoded(const char* from, const char* to) {
+        if (m_encoded) m_encoded = to + (m_encoded - from);
+    }
+    // The values as the file's bytes give them, into the row's own array.
+    void setFromFile(const char* bytes);
+
+    friend bool operator==(const FareData& a, const FareData& b) { return a.values() == b.values(); }
+
+  private:
+    const Values& values() const {
+        if (m_encoded) takeEncoded();
+        return m_values;
+    }
+    Values& own() {
+        if (m_encoded) takeEncoded();
+        return m_values;
+    }
+    void takeEncoded() const;
+
+    alignas(16) mutable Values m_values{};   // aligned: filled by block copies
+    mutable const char* m_encoded = nullptr; // the file's bytes the values are read from, or null
+};
+
 // One stop of the route. Data is stored 0-based: Data[k - 1] holds Data(k); dataAt(k) reads it 1-based.
 struct StopRow {
     StopName Chimei;
     int16_t SeiriNum = 0;
-    alignas(16) std::array<int16_t, kDataColumns> Data{}; // aligned: rows are filled by block copies
+    FareData Data;
 
     // Data(k) for k = 1..150; a column outside that range reads as 0.
     int16_t dataAt(int k) const { return k >= 1 && k <= kDataColumns ? Data[size_t(k - 1)] : int16_t(0); }
@@ -163,11 +227,12 @@ class DataIo {
     // Rows 1..m_rowsInUse may hold something; every row after them is empty, so a new route empties only
     // what the one before it filled.
     int m_rowsInUse = 0;
-    // The bytes of the file last accepted: the names of its rows are decoded from here when first read.
+    // The bytes of the file last accepted: its rows' names are decoded from here when first read, and
+    // their values read here until written.
     QByteArray m_fileBytes;
 
     // Takes `bytes`, whose first `used` bytes hold the records the rows now refer to, as m_fileBytes.
-    void keepNames(QByteArray bytes, qsizetype used);
+    void keepFileBytes(QByteArray bytes, qsizetype used);
 };
 
 // The program's own texts of the fare data messages.
