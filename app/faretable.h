@@ -193,7 +193,8 @@ QString fareFilePath(const QString& folder, const QString& routeFile);
 
 // The fare table of the route that is set, with its stop count and current stop. The application owns
 // one instance; route setting writes it through LoadFareFile, stepping moves CurrentStop, and the stop
-// display, the settings button and the ticket preview read rows.
+// display, the settings button and the ticket preview read rows. Reading a row may decode its name or
+// take its values out of the file's bytes, so the table is read on the one thread that loads it.
 class DataIo {
   public:
     DataIo() = default;
