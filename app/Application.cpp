@@ -2,8 +2,8 @@
 
 #include "app/consolekeys.h"
 #include "app/frmCtl.h"
-#include "app/paintreport.h"
 #include "app/remoteconsole.h"
+#include "app/remoteloader.h"
 #include "board/Form1.h"
 #include "board/SeirikenNumSet.h"
 #include "board/boardpresenter.h"
@@ -14,8 +14,7 @@
 #include "options/frmOption.h"
 #include "options/mdlIniIo.h"
 #include "remote/remoteendpoint.h"
-#include "remote/remoteserver.h"
-#include "remote/remotewindow.h"
+#include "remote/remotemodule.h"
 #include "sound/SpeechEngine.h"
 #include "sound/mdlM_Tape.h"
 #include "sound/mdlSndAPI.h"
@@ -51,7 +50,7 @@ class OptionsForTape final : public TapeOptions {
 Application::Application(QObject* parent) : Application(Outputs{}, parent) {}
 
 Application::Application(Outputs outputs, QObject* parent)
-    : QObject(parent), m_exit([] { QCoreApplication::exit(0); }) {
+    : QObject(parent), m_remoteFactory(outputs.remote), m_exit([] { QCoreApplication::exit(0); }) {
     m_board = std::make_unique<Form1>();
     m_options = std::make_unique<frmOption>(m_board.get());
     m_panel = std::make_unique<frmCtl>();
@@ -65,11 +64,6 @@ Application::Application(Outputs outputs, QObject* parent)
     connect(m_options.get(), &frmOption::panelPictureChanged, m_panel.get(), &frmCtl::Option4_Click);
 
     m_ini = std::make_unique<mdlIniIo>(*m_board, *m_options, m_panel.get(), m_panel.get());
-    // The machine's speech engine is first needed at the first route setting: it starts on its own
-    // thread once both windows are up, so that loading its libraries and dictionary holds nothing up.
-    if (!outputs.speech)
-        m_warmSpeech = std::make_unique<FirstPaint>(QList<QWidget*>{m_board.get(), m_panel.get()},
-                                                    [] { prepareSpeechInBackground(); });
     wireSound(std::move(outputs));
     // Keys reach the console's buttons from either window, ahead of whatever control has the focus.
     m_keys = std::make_unique<ConsoleKeys>(m_panel.get(), m_board.get());
@@ -129,7 +123,7 @@ void Application::keepStripPlace() {
 void Application::addRemoteToBoardMenu() {
     QMenu* menu = m_presenter->menu();
     menu->addSeparator();
-    QAction* item = menu->addAction(remote::Window::kTitle);
+    QAction* item = menu->addAction(remote::kWindowTitle);
     item->setObjectName(QStringLiteral("remoteMenuItem"));
     item->setCheckable(true);
     connect(menu, &QMenu::aboutToShow, item, [this, item] { item->setChecked(m_remote != nullptr); });
@@ -210,7 +204,6 @@ void Application::wireSound(Outputs outputs) {
 
 Application::~Application() {
     stopRemote();
-    m_warmSpeech.reset();
     m_stripWindow.reset();
     m_presenter.reset();
     m_keys.reset();
@@ -225,25 +218,33 @@ Application::~Application() {
     m_board.reset();
 }
 
-QString Application::startRemote(const QHostAddress& address, quint16 port, bool tell) {
+QString Application::startRemote(const QString& address, quint16 port, bool tell) {
     stopRemote();
-    m_remoteConsole = std::make_unique<RemoteConsole>(*m_keys, *m_panel, m_fares, *m_tape);
-    m_remote = std::make_unique<remote::Server>(*m_remoteConsole);
-    const QString problem = m_remote->listen(address, port);
-    if (!problem.isEmpty()) {
+    const auto problemTold = [this, tell](const QString& problem) {
         stopRemote();
         if (tell)
             MsgBox(m_panel.get(), {problem, kAppTitle, MsgIcon::Exclamation, MsgButtons::Ok, MsgResult::Ok});
         return problem;
+    };
+    m_remoteConsole = std::make_unique<RemoteConsole>(*m_keys, *m_panel, m_fares, *m_tape);
+    if (m_remoteFactory) {
+        m_remote = m_remoteFactory(*m_remoteConsole);
+    } else {
+        const remoteloader::Opened module =
+            remoteloader::open(remoteloader::moduleFolders(platform::exeFolder()));
+        if (!module.create) return problemTold(module.problem);
+        m_remote.reset(module.create(m_remoteConsole.get()));
     }
-    m_remoteWindow = std::make_unique<remote::Window>();
-    m_remoteWindow->show(remote::pageUrls(m_remote->address(), m_remote->port()), m_remote->pairingCode());
+    if (!m_remote) return problemTold(QStringLiteral("リモート操作盤を始められません。"));
+    const QString problem = m_remote->listen(address, port);
+    if (!problem.isEmpty()) return problemTold(problem);
+    m_remote->showWindow();
     return {};
 }
 
 QString Application::startRemoteAsSet() {
     const ProgramSettings::Remote settings = ProgramSettings::load(platform::programIniPath()).remote;
-    QHostAddress address;
+    QString address;
     uint16_t port = 0;
     const QString portText = QString::number(settings.port);
     if (!remote::parseEndpoint(settings.address + u':' + portText, &address, &port) &&
@@ -259,9 +260,16 @@ QString Application::startRemoteAsSet() {
 }
 
 void Application::stopRemote() {
-    m_remoteWindow.reset();
     m_remote.reset();
     m_remoteConsole.reset();
+}
+
+remote::Server* Application::remoteServer() const {
+    return m_remote ? m_remote->server() : nullptr;
+}
+
+remote::Window* Application::remoteWindow() const {
+    return m_remote ? m_remote->window() : nullptr;
 }
 
 void Application::start() {
@@ -333,7 +341,6 @@ void Application::quit() {
     m_ended = true;
     // No page presses anything once the program ends; the server itself goes with the application.
     if (m_remote) m_remote->close();
-    m_remoteWindow.reset();
     m_panel->setEnded();
     m_board->Timer1()->stop();
     // The stop name goes first, and with it any scroll: nothing moves once the settings are written.

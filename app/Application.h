@@ -11,12 +11,12 @@
 #include <memory>
 
 class BoardPresenter;
-class FirstPaint;
 class StripWindow;
 class ConsoleKeys;
-class QHostAddress;
 class RemoteConsole;
 namespace remote {
+class Console;
+class Module;
 class Server;
 class Window;
 } // namespace remote
@@ -37,6 +37,9 @@ class Application : public QObject {
     struct Outputs {
         snd::SinkFactory soundSink;
         std::function<std::unique_ptr<SpeechEngine>()> speech;
+        // Where the remote console comes from. Left empty: its module, opened when it is first turned
+        // on. Tests that link its code give its factory here.
+        std::unique_ptr<remote::Module> (*remote)(remote::Console&) = nullptr;
     };
 
     explicit Application(QObject* parent = nullptr);
@@ -67,15 +70,16 @@ class Application : public QObject {
     BoardPresenter* presenter() const { return m_presenter.get(); }
     // The remote console: a phone's browser drives the console through a page this program serves.
     // Off until started; starting shows the window "リモート操作盤" with the address and a new pairing
-    // code. Returns "" when it listens, or the message the user was shown (and the program goes on
-    // without it) when `tell` is set.
-    QString startRemote(const QHostAddress& address, quint16 port, bool tell = true);
+    // code. `address` is an IP address in digits. Returns "" when it listens, or the message the user
+    // was shown (and the program goes on without it) when `tell` is set: the port in use, or the
+    // remote console's module missing or unusable.
+    QString startRemote(const QString& address, quint16 port, bool tell = true);
     void stopRemote();
     // Starts it on the address and port of the program's INI ([Remote]); an address there that is not
     // an IP address is told, as a port in use is.
     QString startRemoteAsSet();
-    remote::Server* remoteServer() const { return m_remote.get(); }
-    remote::Window* remoteWindow() const { return m_remoteWindow.get(); }
+    remote::Server* remoteServer() const;
+    remote::Window* remoteWindow() const;
     // The separate stop-name strip window, once it has been asked for (nullptr before).
     StripWindow* stripWindow() const { return m_stripWindow.get(); }
 
@@ -109,11 +113,9 @@ class Application : public QObject {
     std::unique_ptr<ConsoleKeys> m_keys;
     std::unique_ptr<BoardPresenter> m_presenter;
     std::unique_ptr<RemoteConsole> m_remoteConsole;
-    std::unique_ptr<remote::Server> m_remote;
-    std::unique_ptr<remote::Window> m_remoteWindow;
+    std::unique_ptr<remote::Module> (*m_remoteFactory)(remote::Console&) = nullptr;
+    std::unique_ptr<remote::Module> m_remote;
     std::unique_ptr<StripWindow> m_stripWindow;
-    // Starts the machine's speech engine warming up once both windows are on screen.
-    std::unique_ptr<FirstPaint> m_warmSpeech;
     QString m_keyMapFile;
     std::function<void()> m_exit;
     bool m_ended = false;

@@ -146,7 +146,7 @@ CommandLine parseCommandLine(const QStringList& arguments, bool japanese) {
     result.keyMapFile = parser.value(QStringLiteral("keys"));
     if (parser.isSet(QStringLiteral("remote"))) {
         const QString spec = parser.value(QStringLiteral("remote"));
-        QHostAddress address;
+        QString address;
         uint16_t port = 0;
         if (!remote::parseEndpoint(spec, &address, &port))
             return fail(
@@ -155,7 +155,7 @@ CommandLine parseCommandLine(const QStringList& arguments, bool japanese) {
                                           "0.0.0.0:8731)")
                                .arg(spec));
         result.remote = true;
-        result.remoteAddress = address.toString();
+        result.remoteAddress = address;
         result.remotePort = port;
     }
     // The board's presentation for this run; a value that names nothing is the user's mistake.

@@ -7,12 +7,11 @@
 #include "companion/messagebox.h"
 #include "companion/platform.h"
 #include "companion/programsettings.h"
-#include "remote/remoteendpoint.h"
 #include "sound/SpeechEngine.h"
+#include "sound/snd_output.h"
 #include "sound/tapefile.h"
 
 #include <QApplication>
-#include <QHostAddress>
 #include <QLibraryInfo>
 #include <QSessionManager>
 #include <QTranslator>
@@ -67,7 +66,7 @@ int printReadings(int argc, char** argv, const CommandLine& command, bool japane
 // The remote console starts when the command line names it, or else when the program's INI has it on.
 void startRemoteIfAsked(Application& program, const CommandLine& command) {
     if (command.remote)
-        program.startRemote(QHostAddress(command.remoteAddress), command.remotePort);
+        program.startRemote(command.remoteAddress, command.remotePort);
     else if (ProgramSettings::load(platform::programIniPath()).remote.enabled)
         program.startRemoteAsSet();
 }
@@ -92,6 +91,8 @@ int main(int argc, char** argv) {
         break;
     }
 
+    // Before any thread exists: which sound output answers is found out in a child process.
+    snd::probeDesktopSinkInChild();
     QApplication app(argc, argv);
     // Only the control panel's quit question ends the program.
     QApplication::setQuitOnLastWindowClosed(false);

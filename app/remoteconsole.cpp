@@ -5,6 +5,7 @@
 #include "app/frmCtl.h"
 #include "app/keymap.h"
 #include "app/routeentry.h"
+#include "companion/platform.h"
 #include "sound/SpeechEngine.h"
 #include "sound/mdlM_Tape.h"
 
@@ -69,4 +70,12 @@ remote::State RemoteConsole::state() {
         s.enabled << (!dialog && action && m_keys.available(*action));
     }
     return s;
+}
+
+bool RemoteConsole::inputHeld() {
+    return platform::inputHeld();
+}
+
+void RemoteConsole::whenInputTaken(QObject* context, std::function<void()> run) {
+    platform::whenInputTaken(context, std::move(run));
 }

@@ -1,6 +1,5 @@
 #include "remote/remoteserver.h"
 
-#include "companion/platform.h"
 #include "remote/remotehttp.h"
 
 #include <QAbstractEventDispatcher>
@@ -346,10 +345,10 @@ void Server::runPresses() {
     // One press at a time, in the order they came, and never inside a blocking pause of the program: a
     // press that comes meanwhile waits for the pause's end, as a click does.
     if (m_running) return;
-    if (platform::inputHeld()) {
+    if (m_console.inputHeld()) {
         if (!m_waitingForInput) {
             m_waitingForInput = true;
-            platform::whenInputTaken(this, [this] {
+            m_console.whenInputTaken(this, [this] {
                 m_waitingForInput = false;
                 runPresses();
             });
@@ -361,7 +360,7 @@ void Server::runPresses() {
     // so presses keep coming while these run; were they taken in the same go, a crowd of pages faster
     // than the program could keep it inside this loop for ever, away from the desktop's own input. They
     // wait for the next turn of the event loop instead.
-    for (size_t batch = m_presses.size(); batch > 0 && !m_presses.empty() && !platform::inputHeld();
+    for (size_t batch = m_presses.size(); batch > 0 && !m_presses.empty() && !m_console.inputHeld();
          --batch) {
         const Press press = m_presses.front();
         m_presses.pop_front();

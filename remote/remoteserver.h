@@ -5,6 +5,7 @@
 // exactly as a click on the console would run; the console's state goes to every paired page whenever it
 // changes. The server exists only while the remote is on: without it nothing of it runs.
 
+#include "remote/remotemodule.h"
 #include "remote/remoteprotocol.h"
 #include "remote/remotesecurity.h"
 
@@ -25,17 +26,6 @@ class QWebSocket;
 class QWebSocketServer;
 
 namespace remote {
-
-// What the server drives: the program's console. The application implements it over the console's own
-// buttons, so that a press is a click.
-class Console {
-  public:
-    virtual ~Console() = default;
-    // Clicks the key's button now; false when it would take no click (nothing was done then).
-    virtual bool press(const QString& key) = 0;
-    // What the page shows, read from the console now.
-    virtual State state() = 0;
-};
 
 class Server : public QObject {
     Q_OBJECT

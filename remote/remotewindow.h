@@ -2,6 +2,8 @@
 // The small window "リモート操作盤": the page's address, the pairing code in large digits and a QR code of
 // the address, so that a phone's camera opens the page and its user types the code once.
 
+#include "remote/remotemodule.h"
+
 #include <QHostAddress>
 #include <QImage>
 #include <QStringList>
@@ -22,7 +24,7 @@ QImage qrImage(const QByteArray& text, int module);
 class Window : public QWidget {
     Q_OBJECT
   public:
-    static inline const QString kTitle = QStringLiteral("リモート操作盤");
+    static inline const QString kTitle = kWindowTitle;
 
     explicit Window(QWidget* parent = nullptr);
     void show(const QStringList& urls, const QString& code);

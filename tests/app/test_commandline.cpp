@@ -53,6 +53,13 @@ class CommandLineTest : public QObject {
                                    << "127.0.0.1" << 9000;
         QTest::newRow("IPv6 in brackets") << "[::1]:8731"
                                           << "::1" << 8731;
+        // Every spelling of an address that earlier versions read, in its usual spelling.
+        QTest::newRow("IPv6 spelled long") << "[0:0::1]:8731"
+                                           << "::1" << 8731;
+        QTest::newRow("IPv4 shortened") << "127.1:8731"
+                                        << "127.0.0.1" << 8731;
+        QTest::newRow("IPv6 with a zone") << "[fe80::1%lo]:8731"
+                                          << "fe80::1%lo" << 8731;
         QTest::newRow("port 0") << "0"
                                 << "" << 0;
         QTest::newRow("port too large") << "65536"
@@ -65,6 +72,8 @@ class CommandLineTest : public QObject {
                                  << "" << 0;
         QTest::newRow("IPv6 without brackets") << "::1:8731"
                                                << "" << 0;
+        QTest::newRow("IPv4 out of range") << "256.1.1.1:8731"
+                                           << "" << 0;
     }
     void remoteEndpoint() {
         QFETCH(QString, value);

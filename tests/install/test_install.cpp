@@ -11,6 +11,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
@@ -117,7 +119,8 @@ class InstallTest : public QObject {
                              "share/fareboard/samples/routes/123tp.csv",
                              "share/fareboard/samples/routes/7.hy3",
                              "share/fareboard/samples/plugins/standard.4SP",
-                             "share/fareboard/translations/hy3tool_ja.qm"};
+                             "share/fareboard/translations/hy3tool_ja.qm",
+                             FB_REMOTE_MODULE_DIR "/fareboard-remote.so"};
         for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
             expected << QStringLiteral("share/icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(kAppId);
         for (const QString& f : expected)
@@ -314,6 +317,46 @@ class InstallTest : public QObject {
         QCOMPARE(again.digits.backColor, 0x123456);
     }
 
+    // The installed program opens the remote console's module from the install tree's module folder.
+    void opensItsRemoteModule() {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        if (geteuid() == 0) QCOMPARE(QProcess::execute("chown", {"nobody:nogroup", home.path()}), 0);
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        const quint16 port = probe.serverPort();
+        probe.close();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home.path());
+        env.remove("XDG_CONFIG_HOME");
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(home.path());
+        const QStringList command = asOrdinaryUser(installed("bin/731"));
+        p.start(command.first(),
+                command.mid(1) + QStringList{"--remote", QStringLiteral("127.0.0.1:%1").arg(port)});
+        QVERIFY(p.waitForStarted(20000));
+        QByteArray reply;
+        const bool served = QTest::qWaitFor(
+            [&] {
+                QTcpSocket s;
+                s.connectToHost(QHostAddress::LocalHost, port);
+                if (!s.waitForConnected(200)) return false;
+                s.write("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+                while (s.waitForReadyRead(2000) && !reply.contains("\r\n"))
+                    reply += s.readAll();
+                return !reply.isEmpty();
+            },
+            30000);
+        for (int i = 0; i < 200 && !catchesTerm(p.processId()); ++i)
+            QTest::qWait(100);
+        ::kill(pid_t(p.processId()), SIGTERM);
+        if (!p.waitForFinished(20000)) p.kill();
+        QVERIFY2(served, p.readAllStandardError().constData());
+        QVERIFY2(reply.startsWith("HTTP/1.1 200 OK"), reply.constData());
+    }
+
     // The Debian package depends on the runtime section of the package list and nothing else, and that
     // covers every library the installed programs link.
     void debianPackageDependsOnTheRuntimePackages() {
@@ -345,7 +388,8 @@ class InstallTest : public QObject {
         QCOMPARE(depends.split(QStringLiteral(", ")), runtime);
         QVERIFY(!depends.contains("-dev"));
 
-        for (const QString program : {"bin/731", "bin/hy3tool"}) {
+        for (const QString program :
+             {"bin/731", "bin/hy3tool", FB_REMOTE_MODULE_DIR "/fareboard-remote.so"}) {
             const Run elf = run("readelf", {"-d", installed(program)});
             QCOMPARE(elf.exitCode, 0);
             const QRegularExpression needed(

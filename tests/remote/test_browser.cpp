@@ -13,6 +13,7 @@
 #include "messages.h"
 #include "options/frmOption.h"
 #include "options/mdlIniIo.h"
+#include "remote/remotemodule.h"
 #include "remote/remoteserver.h"
 #include "sound/SpeechEngine.h"
 
@@ -53,6 +54,7 @@ class QuietEngine : public SpeechEngine {
 Application::Outputs quietOutputs() {
     Application::Outputs outputs;
     outputs.speech = [] { return std::unique_ptr<SpeechEngine>(new QuietEngine); };
+    outputs.remote = &remote::createModule;
     return outputs;
 }
 
@@ -171,7 +173,7 @@ class BrowserTest : public QObject {
                  "chromium is not installed; scripts/install-deps.sh installs it");
 
         Program program;
-        const QString listening = program.app.startRemote(QHostAddress::LocalHost, 0, false);
+        const QString listening = program.app.startRemote(QStringLiteral("127.0.0.1"), 0, false);
         QVERIFY2(listening.isEmpty(), qPrintable(listening));
         remote::Server* server = program.app.remoteServer();
         QVERIFY(server && server->port() != 0);
@@ -277,7 +279,7 @@ class BrowserTest : public QObject {
         QVERIFY2(!HeadlessBrowser::executable().isEmpty(),
                  "chromium is not installed; scripts/install-deps.sh installs it");
         Program program;
-        QCOMPARE(program.app.startRemote(QHostAddress::LocalHost, 0, false), QString());
+        QCOMPARE(program.app.startRemote(QStringLiteral("127.0.0.1"), 0, false), QString());
         const quint16 port = program.app.remoteServer()->port();
         HeadlessBrowser browser{QDeadlineTimer(kTimeBoxMs)};
         CHECK(openPage(browser, port));
@@ -301,7 +303,7 @@ class BrowserTest : public QObject {
         CHECK(browser.waitFor("!document.getElementById('offline').hidden &&"
                               " document.getElementById('link').textContent === '切断' &&"
                               " document.querySelector('[data-key=BacklightOff]').disabled"));
-        QCOMPARE(program.app.startRemote(QHostAddress::LocalHost, port, false), QString());
+        QCOMPARE(program.app.startRemote(QStringLiteral("127.0.0.1"), port, false), QString());
         CHECK(
             browser.waitFor("!document.getElementById('pair').hidden &&"
                             " document.getElementById('pairMessage').textContent.includes('新しい接続番号')",

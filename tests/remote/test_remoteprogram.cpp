@@ -15,6 +15,7 @@
 #include "messages.h"
 #include "options/frmOption.h"
 #include "options/mdlIniIo.h"
+#include "remote/remotemodule.h"
 #include "remote/remoteserver.h"
 #include "remote/remotewindow.h"
 #include "remotepeer.h"
@@ -55,7 +56,8 @@ constexpr bool kSanitized = false;
 struct Program {
     QTemporaryDir dir;
     // No speech engine: its start on a thread of its own would open and close descriptors meanwhile.
-    Application app{Application::Outputs{{}, [] { return std::unique_ptr<SpeechEngine>(); }}};
+    Application app{
+        Application::Outputs{{}, [] { return std::unique_ptr<SpeechEngine>(); }, &remote::createModule}};
     Messages messages;
     QStringList sounds;
     quint16 port = 0;
@@ -71,7 +73,7 @@ struct Program {
     }
 
     bool startRemote() {
-        if (!app.startRemote(QHostAddress::LocalHost, 0, false).isEmpty()) return false;
+        if (!app.startRemote(QStringLiteral("127.0.0.1"), 0, false).isEmpty()) return false;
         port = app.remoteServer()->port();
         return true;
     }
@@ -352,7 +354,7 @@ class RemoteProgramTest : public QObject {
         QTcpServer taken;
         QVERIFY(taken.listen(QHostAddress::LocalHost, 0));
         Program p;
-        const QString problem = p.app.startRemote(QHostAddress::LocalHost, taken.serverPort());
+        const QString problem = p.app.startRemote(QStringLiteral("127.0.0.1"), taken.serverPort());
         QCOMPARE(p.messages.prompts(), QStringList{problem});
         QVERIFY(problem.contains(QString::number(taken.serverPort())));
         QVERIFY(!p.app.remoteServer());

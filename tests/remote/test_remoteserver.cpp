@@ -28,6 +28,10 @@ struct FakeConsole : remote::Console {
         ++stateReads;
         return current;
     }
+    bool inputHeld() override { return platform::inputHeld(); }
+    void whenInputTaken(QObject* context, std::function<void()> run) override {
+        platform::whenInputTaken(context, std::move(run));
+    }
 };
 
 struct Served {
