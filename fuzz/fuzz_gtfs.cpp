@@ -20,16 +20,23 @@ void asCsv(const QByteArray& bytes) {
         for (int c = 0; c < 3; ++c)
             if (gtfs::toQString(t.at(r, c)).size() > bytes.size()) std::abort();
     // Keeping rows by a column's value gives exactly the rows of the whole table that have such a value,
-    // with the same values and line numbers, however the lines are passed over.
+    // with the same values and line numbers, however the lines are passed over and wherever the pieces
+    // the text is read in end (the last passes keep every row, read in pieces).
     // The portable scan of plain lines is held to the same.
-    for (int pass = 0; pass < 4; ++pass) {
+    const size_t piece = 1 + (bytes.isEmpty() ? 0 : size_t(uint8_t(bytes.back())) % 200);
+    for (int pass = 0; pass < 8; ++pass) {
         const int key = pass % 2;
-        const auto keep = [](std::string_view v) { return !v.empty() && (v.front() & 1) == 0; };
+        const auto keep = [pass](std::string_view v) {
+            return pass >= 6 || (!v.empty() && (v.front() & 1) == 0);
+        };
         gtfs::Table kept;
-        gtfs::setPortableScanForTest(pass >= 2);
+        gtfs::setPortableScanForTest(pass % 4 >= 2);
+        const std::initializer_list<gtfs::Table::Column> columns = {
+            {"stop_id", false}, {"stop_name", false}, {"zone_id", false}};
         const bool parsed =
-            kept.parse(bytes, QStringLiteral("stops.txt"),
-                       {{"stop_id", false}, {"stop_name", false}, {"zone_id", false}}, &error, {key, keep});
+            pass < 4
+                ? kept.parse(bytes, QStringLiteral("stops.txt"), columns, &error, {key, keep})
+                : kept.parseInPieces(bytes, QStringLiteral("stops.txt"), columns, &error, {key, keep}, piece);
         gtfs::setPortableScanForTest(false);
         if (!parsed) std::abort();
         size_t k = 0;

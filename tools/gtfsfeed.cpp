@@ -7,12 +7,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <cerrno>
 #include <cstring>
 #if defined(__x86_64__)
 #include <immintrin.h>
 #elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -99,14 +103,23 @@ std::string_view trimmedBoth(const char* from, const char* to) {
 }
 
 // Reads the records of RFC 4180 text one by one. Unquoted values lose the blanks around them; a quoted
-// value is taken as it stands, and one that held doubled quotes is rebuilt in `store`.
+// value is taken as it stands, and one that held doubled quotes is rebuilt in `store`. The text may be a
+// piece of a file that goes on past `end` (`last` false): a record that the piece cuts short is not
+// taken but answered with More, the reader back at the record's start, to be read again once the piece
+// reaches further.
 class CsvReader {
   public:
-    CsvReader(const char* begin, const char* end, std::deque<std::string>* store)
-        : m_p(begin), m_end(end), m_store(store) {}
+    CsvReader(const char* begin, const char* end, bool last, std::deque<std::string>* store)
+        : m_p(begin), m_end(end), m_last(last), m_store(store) {}
 
-    enum Result { Record, Skipped, End };
+    enum Result { Record, Skipped, End, More };
 
+    // The piece was moved or went on: `begin` is where the reader stood in it.
+    void moved(const char* begin, const char* end, bool last) {
+        m_p = begin;
+        m_end = end;
+        m_last = last;
+    }
     const char* position() const { return m_p; }
     int line() const { return m_line; }
     // Past lines read elsewhere, `next` just after the end of the last.
@@ -122,7 +135,17 @@ class CsvReader {
     Result next(std::vector<std::string_view>* fields, int* startLine, QString* error, int keyField = -1,
                 const std::function<bool(std::string_view)>* keep = nullptr) {
         fields->clear();
-        if (m_p >= m_end) return End;
+        if (m_p >= m_end) return m_last ? End : More;
+        const char* const start = m_p;
+        const int startAt = m_line;
+        const size_t stored = m_store->size();
+        const auto cut = [&] {
+            m_p = start;
+            m_line = startAt;
+            m_store->resize(stored);
+            fields->clear();
+            return More;
+        };
         *startLine = m_line;
         bool skipping = false;
         for (;;) {
@@ -133,7 +156,9 @@ class CsvReader {
                 ++p;
             m_p = p;
             if (p < end && *p == '"') {
-                if (!quoted(fields, error)) return End;
+                const Quoted q = quoted(fields, error);
+                if (q == Quoted::Failed) return End;
+                if (q == Quoted::Cut) return cut();
             } else {
                 const char* from = p;
                 while (p < end && !kStops.at[static_cast<unsigned char>(*p)])
@@ -143,11 +168,16 @@ class CsvReader {
             }
             if (!skipping && keep && int(fields->size()) == keyField + 1 && !(*keep)(fields->back()))
                 skipping = true;
-            if (m_p >= m_end) break;
+            if (m_p >= m_end) {
+                if (!m_last) return cut();
+                break;
+            }
             if (*m_p == ',') {
                 ++m_p;
                 continue;
             }
+            // A CR at the piece's end may be the first half of a CR LF.
+            if (*m_p == '\r' && m_p + 1 >= m_end && !m_last) return cut();
             endLine();
             break;
         }
@@ -156,22 +186,25 @@ class CsvReader {
     }
 
   private:
+    enum class Quoted { Done, Failed, Cut };
+
     void endLine() {
         if (*m_p == '\r' && m_p + 1 < m_end && m_p[1] == '\n') ++m_p;
         ++m_p;
         ++m_line;
     }
 
-    bool quoted(std::vector<std::string_view>* fields, QString* error) {
+    Quoted quoted(std::vector<std::string_view>* fields, QString* error) {
         const int openLine = m_line;
         const char* from = ++m_p;
         std::string* rebuilt = nullptr;
         for (;;) {
             const char* q = static_cast<const char*>(std::memchr(m_p, '"', size_t(m_end - m_p)));
             if (!q) {
+                if (!m_last) return Quoted::Cut;
                 *error = say("a quoted value is never closed", "引用符で始まる値が閉じていません");
                 m_errorLine = openLine;
-                return false;
+                return Quoted::Failed;
             }
             countLines(m_p, q);
             if (q + 1 < m_end && q[1] == '"') {
@@ -192,9 +225,9 @@ class CsvReader {
             if (m_p < m_end && *m_p != ',' && *m_p != '\n' && *m_p != '\r') {
                 *error = say("text after a closing quote", "閉じた引用符の後に文字があります");
                 m_errorLine = m_line;
-                return false;
+                return Quoted::Failed;
             }
-            return true;
+            return Quoted::Done;
         }
     }
 
@@ -205,6 +238,7 @@ class CsvReader {
 
     const char* m_p;
     const char* m_end;
+    bool m_last;
     std::deque<std::string>* m_store;
     int m_line = 1;
 
@@ -307,37 +341,49 @@ inline uint64_t loneCrs(uint64_t cr, uint64_t nl, const char* base, const char* 
     return lone;
 }
 
-// The longest key with its commas that whole chunks are matched against (one comparison of the chunk per
-// byte of it): beyond it lines are matched one by one.
-constexpr size_t kChunkKey = 12;
+// The fields a run's key may stand in (0 for the first) to be passed over quickly; a key further on is
+// read line by line.
+constexpr int kRunFields = 4;
+// How far past a chunk's start its lines' keys are read: the chunk and a key of 64 bytes.
+constexpr ptrdiff_t kRunReach = 64 + 64;
 
-// The key of a run of lines, followed by the comma that ends it, padded so that it can be compared
-// sixteen bytes at a time.
+// The key of a run of lines with the comma after it, as words of eight bytes that a line's bytes are
+// compared with a word at a time.
 struct RunKey {
     int field = -1;
-    size_t size = 0; // with the comma
-    char bytes[64 + 16] = {};
-    // What whole chunks are matched against: the key and its comma, after the comma before it when the
-    // key is not the first field; empty when the key is too long for that to pay.
-    size_t patternSize = 0;
-    char pattern[kChunkKey] = {};
+    int words = 0;
+    uint64_t word[8] = {};
+    uint64_t mask[8] = {};
 
-    // False for a key that runs are not passed over by: an empty one, or one too long to be worth it.
+    // False for a key that runs are not passed over by: an empty one, one of more than 63 bytes, one
+    // too far along its line.
     bool set(std::string_view key, int keyField) {
         field = -1;
-        if (key.empty() || key.size() + 1 > 64 || keyField < 0 || keyField >= 64) return false;
-        std::memset(bytes, 0, sizeof bytes);
+        if (key.empty() || key.size() + 1 > 64 || keyField < 0 || keyField >= kRunFields) return false;
+        const size_t size = key.size() + 1;
+        char bytes[64] = {};
+        char ones[64] = {};
         std::memcpy(bytes, key.data(), key.size());
         bytes[key.size()] = ',';
-        size = key.size() + 1;
-        field = keyField;
-        patternSize = 0;
-        if (keyField <= 1 && size + size_t(keyField) <= kChunkKey) {
-            patternSize = size + size_t(keyField);
-            pattern[0] = ',';
-            std::memcpy(pattern + keyField, bytes, size);
+        std::memset(ones, 0xFF, size);
+        words = int((size + 7) / 8);
+        for (int w = 0; w < words; ++w) {
+            std::memcpy(&word[w], bytes + 8 * w, 8);
+            std::memcpy(&mask[w], ones + 8 * w, 8);
         }
+        field = keyField;
         return true;
+    }
+    // Not 0 where the bytes at `s` are not the key and its comma; the words that hold them are read whole.
+    uint64_t differ(const char* s) const {
+        uint64_t x;
+        std::memcpy(&x, s, 8);
+        uint64_t d = (x ^ word[0]) & mask[0];
+        for (int w = 1; w < words; ++w) {
+            std::memcpy(&x, s + 8 * w, 8);
+            d |= (x ^ word[w]) & mask[w];
+        }
+        return d;
     }
 };
 
@@ -352,30 +398,18 @@ inline int bitCount(uint64_t x) {
 // Byte by byte, for any processor.
 struct PlainScan {
     static int count(uint64_t x) { return bitCount(x); }
-    static uint64_t eq(const char* base, char c) {
-        uint64_t m = 0;
-        for (int i = 0; i < 64; ++i)
-            m |= uint64_t(base[i] == c) << i;
-        return m;
-    }
-    static Chunk load(const char* base, const char* end) {
+    template <bool commas> static Chunk load(const char* base, const char* end) {
         Chunk c;
         uint64_t cr = 0;
         for (int i = 0; i < 64; ++i) {
             const char b = base[i];
             c.nl |= uint64_t(b == '\n') << i;
-            c.comma |= uint64_t(b == ',') << i;
+            if (commas) c.comma |= uint64_t(b == ',') << i;
             c.odd |= uint64_t(b == '"') << i;
             cr |= uint64_t(b == '\r') << i;
         }
         c.odd |= loneCrs(cr, c.nl, base, end);
         return c;
-    }
-    static bool keyAt(const char* s, const char* end, const RunKey& key) {
-        if (size_t(end - s) < key.size) return false;
-        for (size_t i = 0; i < key.size; ++i)
-            if (s[i] != key.bytes[i]) return false;
-        return true;
     }
 };
 
@@ -386,46 +420,18 @@ inline uint64_t bytesEqual16(__m128i b, char c) {
 
 struct Sse2Scan {
     static int count(uint64_t x) { return bitCount(x); }
-    // Written out: the compiler does not unroll the loop of four at the optimisation level of the build.
-    static uint64_t eq(const char* base, char c) {
-        const __m128i b = _mm_set1_epi8(c);
-        const auto at = [&](int k) {
-            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + 16 * k));
-            return uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, b)))) << (16 * k);
-        };
-        return at(0) | at(1) | at(2) | at(3);
-    }
-    static Chunk load(const char* base, const char* end) {
+    template <bool commas> static Chunk load(const char* base, const char* end) {
         Chunk c;
         uint64_t cr = 0;
         for (int k = 0; k < 4; ++k) {
             const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + 16 * k));
             c.nl |= bytesEqual16(b, '\n') << (16 * k);
-            c.comma |= bytesEqual16(b, ',') << (16 * k);
+            if (commas) c.comma |= bytesEqual16(b, ',') << (16 * k);
             c.odd |= bytesEqual16(b, '"') << (16 * k);
             cr |= bytesEqual16(b, '\r') << (16 * k);
         }
         c.odd |= loneCrs(cr, c.nl, base, end);
         return c;
-    }
-    // Sixteen bytes a step while the text has them; the last few of a key at the very end of the text one
-    // by one, so that no load reaches past it.
-    static bool keyAt(const char* s, const char* end, const RunKey& key) {
-        if (size_t(end - s) < key.size) return false;
-        size_t i = 0;
-        for (; i + 16 <= key.size; i += 16)
-            if (!equal16(s + i, key.bytes + i, 0xFFFF)) return false;
-        if (i == key.size) return true;
-        const unsigned want = (1u << (key.size - i)) - 1;
-        if (end - (s + i) >= 16) return equal16(s + i, key.bytes + i, want);
-        for (; i < key.size; ++i)
-            if (s[i] != key.bytes[i]) return false;
-        return true;
-    }
-    static bool equal16(const char* a, const char* b, unsigned want) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
-        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
-        return (unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) & want) == want;
     }
 };
 #endif
@@ -436,139 +442,154 @@ struct Sse2Scan {
 // Thirty-two bytes a step, for the processors that have it (looked up once at run time).
 struct Avx2Scan {
     FB_GTFS_AVX2_TARGET static int count(uint64_t x) { return __builtin_popcountll(x); }
-    FB_GTFS_AVX2_TARGET static uint64_t equal32(__m256i b, char c) {
-        return uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, _mm256_set1_epi8(c))));
-    }
-    FB_GTFS_AVX2_TARGET static uint64_t eq(const char* base, char c) {
-        return equal32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(base)), c) |
-               equal32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + 32)), c) << 32;
-    }
-    FB_GTFS_AVX2_TARGET static Chunk load(const char* base, const char* end) {
+    FB_GTFS_AVX2_TARGET static uint64_t mask(__m256i eq) { return uint32_t(_mm256_movemask_epi8(eq)); }
+    template <bool commas> FB_GTFS_AVX2_TARGET static Chunk load(const char* base, const char* end) {
         const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base));
         const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + 32));
+        const __m256i newline = _mm256_set1_epi8('\n');
         Chunk c;
-        c.nl = equal32(lo, '\n') | equal32(hi, '\n') << 32;
-        c.comma = equal32(lo, ',') | equal32(hi, ',') << 32;
-        c.odd = equal32(lo, '"') | equal32(hi, '"') << 32;
-        const uint64_t cr = equal32(lo, '\r') | equal32(hi, '\r') << 32;
-        c.odd |= loneCrs(cr, c.nl, base, end);
+        c.nl = mask(_mm256_cmpeq_epi8(lo, newline)) | mask(_mm256_cmpeq_epi8(hi, newline)) << 32;
+        if (commas) {
+            const __m256i comma = _mm256_set1_epi8(',');
+            c.comma = mask(_mm256_cmpeq_epi8(lo, comma)) | mask(_mm256_cmpeq_epi8(hi, comma)) << 32;
+        }
+        // Quotes and CRs at once: each byte looked up by its low four bits in a table that holds '"' at
+        // 2, CR at 13 and elsewhere a byte of other low bits, so that only those two equal their entry.
+        const __m256i table = _mm256_setr_epi8(1, 0, '"', 2, 5, 4, 7, 6, 9, 8, 11, 10, 15, '\r', 15, 14, 1, 0,
+                                               '"', 2, 5, 4, 7, 6, 9, 8, 11, 10, 15, '\r', 15, 14);
+        const __m256i odd = _mm256_or_si256(_mm256_cmpeq_epi8(lo, _mm256_shuffle_epi8(table, lo)),
+                                            _mm256_cmpeq_epi8(hi, _mm256_shuffle_epi8(table, hi)));
+        if (_mm256_testz_si256(odd, odd)) return c;
+        // Looked at apart only where there is one of them (a file of CR LF lines).
+        const __m256i quote = _mm256_set1_epi8('"');
+        const __m256i ret = _mm256_set1_epi8('\r');
+        const __m256i qlo = _mm256_cmpeq_epi8(lo, quote), qhi = _mm256_cmpeq_epi8(hi, quote);
+        const __m256i rlo = _mm256_cmpeq_epi8(lo, ret), rhi = _mm256_cmpeq_epi8(hi, ret);
+        c.odd = mask(qlo) | mask(qhi) << 32;
+        c.odd |= loneCrs(mask(rlo) | mask(rhi) << 32, c.nl, base, end);
         return c;
-    }
-    FB_GTFS_AVX2_TARGET static bool keyAt(const char* s, const char* end, const RunKey& key) {
-        return Sse2Scan::keyAt(s, end, key);
     }
 };
 #endif
 
-// Past whole chunks of lines that all hold the key, from the line at `p` on, 64 bytes at a time without a
-// branch per line: where the key is the first field, every line start must begin a match of the key and
-// its comma; where it is the second, the first comma after every line start (found by letting a carry run
-// from each start through the bytes that are neither commas nor line feeds) must begin a match of the
-// comma, the key and its comma. The start of the first line not known to be passed is returned, with
-// `passed` counting the lines before it; a chunk with a quote or a lone CR, or with a line of another key,
-// is left to the line-by-line pass.
-template <class Scan>
-inline __attribute__((always_inline)) const char* passChunks(const char* p, const char* end,
-                                                             const RunKey& key, int* passed) {
-    if (key.patternSize == 0) return p;
-    const char* line = p; // where the line that the next chunk begins in starts
+// Past the lines from `p` on that are plain and hold `key` in its field, 64 bytes at a time: the start of
+// the first line that is not such, or that lies too near the end of the text to be looked at so (with
+// `lines` the number passed). Where each line's key starts is found from the chunk's bit masks (for a
+// key past the first field, by letting a carry run from each line start, then from each comma, through
+// the bytes that are neither commas nor line feeds, once per field before it), and each key is compared
+// a word at a time: the large files are mostly lines of other routes, and a line passed over costs a few
+// instructions. A quote or a lone CR, a line short of the key's field or a line of another key ends the
+// pass at the line it is in.
+template <class Scan, int field, bool oneWord>
+inline __attribute__((always_inline)) const char* passRunIn(const char* p, const char* end, const RunKey& key,
+                                                            int* lines) {
+    // Counted here and stored once: a store through `lines` could alias the key's words, which would
+    // then be loaded again for every line.
+    int passed = 0;
+    const char* line = p; // the start of the first line not known to be passed
     uint64_t startIn = 1; // whether a line starts at the next chunk's first byte
-    uint64_t carryIn = 0; // a carry from a line whose first comma lies in the next chunk
-    // The matches of the pattern are looked at up to its size past the chunk.
-    for (const char* base = p; end - base >= 64 + int(kChunkKey); base += 64) {
-        const uint64_t nl = Scan::eq(base, '\n');
-        const uint64_t odd = Scan::eq(base, '"') | loneCrs(Scan::eq(base, '\r'), nl, base, end);
-        if (odd) break;
-        const uint64_t starts = (nl << 1) | startIn;
-        uint64_t match = ~0ULL;
-        for (size_t j = 0; j < key.patternSize; ++j)
-            match &= Scan::eq(base + j, key.pattern[j]);
-        uint64_t want = starts;
-        uint64_t carryOut = 0;
-        if (key.field == 1) {
-            const uint64_t ends = Scan::eq(base, ',') | nl;
+    // Per comma looked for: a search from a chunk that goes on into the next, and a field that starts
+    // at the next chunk's first byte (after a comma at the last).
+    uint64_t carry[kRunFields] = {};
+    uint64_t fieldIn[kRunFields] = {};
+    const auto differ = [&](const char* s) {
+        if constexpr (oneWord) {
+            uint64_t x;
+            std::memcpy(&x, s, 8);
+            return (x ^ key.word[0]) & key.mask[0];
+        } else {
+            return key.differ(s);
+        }
+    };
+    for (const char* base = p; end - base >= kRunReach; base += 64) {
+        const Chunk c = Scan::template load<(field > 0)>(base, end);
+        const uint64_t starts = (c.nl << 1) | startIn;
+        uint64_t keys = starts;
+        uint64_t stop = c.odd;
+        if constexpr (field > 0) {
+            const uint64_t ends = c.comma | c.nl;
             const uint64_t others = ~ends;
-            const uint64_t sum = others + starts;
-            const uint64_t total = sum + carryIn;
-            carryOut = uint64_t(sum < others) | uint64_t(total < sum);
-            want = total & ends;
+            for (int k = 0; k < field; ++k) {
+                const uint64_t sum = others + keys;
+                const uint64_t total = sum + carry[k];
+                carry[k] = uint64_t(sum < others) | uint64_t(total < sum);
+                const uint64_t found = total & ends; // the comma each search ends at, or a short line's end
+                stop |= found & c.nl;
+                const uint64_t commas = found & c.comma;
+                keys = (commas << 1) | fieldIn[k];
+                fieldIn[k] = commas >> 63;
+            }
         }
-        if (want & ~match) break;
-        carryIn = carryOut;
-        startIn = nl >> 63;
-        if (nl) {
-            *passed += Scan::count(nl);
-            line = base + 64 - __builtin_clzll(nl);
+        // Two keys without a branch for each (a chunk of lines of thirty bytes or more holds no more),
+        // the places of those missing read (within reach) and not counted; the branch is taken for more
+        // keys and where the run ends.
+        uint64_t k = keys;
+        uint64_t differs = 0;
+#pragma GCC unroll 2
+        for (int n = 0; n < 2; ++n) {
+            differs |= differ(base + __builtin_ctzll(k | (1ULL << 63))) & (0 - uint64_t(k != 0));
+            k &= k - 1;
         }
+        if (stop | differs | k) {
+            // Where the pass ends: at the first byte that stops it or the first key that differs.
+            int at = stop ? __builtin_ctzll(stop) : 64;
+            const uint64_t before = stop ? (stop & (0 - stop)) - 1 : ~0ULL;
+            for (k = keys & before; k; k &= k - 1) {
+                const int i = __builtin_ctzll(k);
+                if (differ(base + i)) {
+                    at = i;
+                    break;
+                }
+            }
+            if (at < 64) {
+                // The pass ends at the line that `at` lies in: the last to start at or before it.
+                const uint64_t upTo = at == 63 ? ~0ULL : (2ULL << at) - 1;
+                if (const uint64_t s = starts & upTo) {
+                    const int j = 63 - __builtin_clzll(s);
+                    line = base + j;
+                    passed += Scan::count(c.nl & ((1ULL << j) - 1));
+                }
+                break;
+            }
+        }
+        passed += Scan::count(c.nl);
+        line = c.nl ? base + 64 - __builtin_clzll(c.nl | 1) : line;
+        startIn = c.nl >> 63;
     }
+    *lines = passed;
     return line;
 }
 
-// Past the lines from `p` on that are plain and hold `key` in its field: the start of the first line that
-// is not such, or that lies too near the end of the text to be looked at 64 bytes at a time; `lines` the
-// number passed. The chunks are looked at once each, a line's key compared without leaving them, so that a
-// line passed over costs a few instructions: the large files are mostly lines of other routes.
+// The field of the key known when the loop is made, so that its carries stay in registers.
 template <class Scan>
 inline __attribute__((always_inline)) const char* passRunWith(const char* p, const char* end,
                                                               const RunKey& key, int* lines) {
-    // Counted here and stored once: a store through `lines` could alias the key's bytes, which would
-    // then be loaded again for every line.
-    int passed = 0;
-    const auto done = [&](const char* at) {
-        *lines = passed;
-        return at;
-    };
-    p = passChunks<Scan>(p, end, key, &passed);
-    const char* base = p;
-    if (end - base < 64) return done(p);
-    Chunk m = Scan::load(base, end);
-    int pos = 0; // where the line starts in the chunk
-    for (;;) {
-        const char* const line = base + pos;
-        const char* k = line;
-        if (key.field > 0) {
-            uint64_t cs = m.comma >> pos;
-            for (int f = 1; f < key.field && cs; ++f)
-                cs &= cs - 1;
-            if (!cs) {
-                // The key lies past the chunk: the chunk starts again at the line.
-                if (pos == 0 || end - line < 64) return done(line);
-                base = line;
-                m = Scan::load(base, end);
-                pos = 0;
-                continue;
-            }
-            const int c = pos + __builtin_ctzll(cs);
-            if (m.nl & ((1ULL << c) - 1) & (~0ULL << pos)) return done(line); // a short line
-            k = base + c + 1;
+    static_assert(kRunFields == 4);
+    if (key.words == 1) {
+        switch (key.field) {
+        case 0:
+            return passRunIn<Scan, 0, true>(p, end, key, lines);
+        case 1:
+            return passRunIn<Scan, 1, true>(p, end, key, lines);
+        case 2:
+            return passRunIn<Scan, 2, true>(p, end, key, lines);
+        default:
+            return passRunIn<Scan, 3, true>(p, end, key, lines);
         }
-        if (!Scan::keyAt(k, end, key)) return done(line);
-        // Its line feed, looked for past the chunk where the line is long.
-        uint64_t from = ~0ULL << pos;
-        for (;;) {
-            const uint64_t nl = m.nl & from;
-            const uint64_t before = nl ? (nl & (0 - nl)) - 1 : ~0ULL;
-            if (m.odd & from & before) return done(line);
-            if (nl) {
-                pos = __builtin_ctzll(nl) + 1;
-                break;
-            }
-            base += 64;
-            if (end - base < 64) return done(line);
-            m = Scan::load(base, end);
-            from = ~0ULL;
-        }
-        ++passed;
-        if (pos == 64) {
-            base += 64;
-            if (end - base < 64) return done(base);
-            m = Scan::load(base, end);
-            pos = 0;
-        }
+    }
+    switch (key.field) {
+    case 0:
+        return passRunIn<Scan, 0, false>(p, end, key, lines);
+    case 1:
+        return passRunIn<Scan, 1, false>(p, end, key, lines);
+    case 2:
+        return passRunIn<Scan, 2, false>(p, end, key, lines);
+    default:
+        return passRunIn<Scan, 3, false>(p, end, key, lines);
     }
 }
 
-// Each scan in one function, its loads and comparisons inlined into the loops.
+// Each scan in one function, its loads and comparisons inlined into the loop.
 #if defined(FB_GTFS_AVX2)
 FB_GTFS_AVX2_TARGET __attribute__((flatten)) const char* passRunAvx2(const char* p, const char* end,
                                                                      const RunKey& key, int* lines) {
@@ -627,133 +648,328 @@ void setPortableScanForTest(bool portable) {
 
 namespace {
 
-// The rows of the text from the reader's position on, the values of the wanted columns (`source`: their
+// The rows of a text from the reader's position on, the values of the wanted columns (`source`: their
 // fields in the file) appended to `values`. A line without quotes or a lone CR, as nearly every line of a
 // feed is, is read here, and no further than its key until the line is known to be wanted, with a run of
 // lines of the same key (the stop times of one trip) decided once: the large files are read for the few
-// rows of one route. Anything else is the reader's, record by record. False, with `problem` set, for text
-// the reader cannot take.
-bool readRows(CsvReader& reader, const char* end, const std::vector<int>& source, int keyField,
-              const std::function<bool(std::string_view)>* keep, std::vector<std::string_view>* values,
-              std::vector<int>* lines, QString* problem) {
-    int last = 0; // the last field a wanted column needs
-    for (int f : source)
-        last = std::max(last, f);
-    const int all = last + 1; // commas that end every wanted field
-    const bool lineByLine = all <= kTracked;
-    const char* at[kTracked];
-    std::vector<std::string_view> fields;
-    std::string_view lastKey;
-    bool lastKept = false;
-    bool decided = false;
-    LineEnds ends(reader.position(), end);
-    RunKey run;
-    bool passable = false; // whether lines of the last key can be passed over by the run's key
-    bool repeated = false; // whether the last key has been seen on two lines
-    // The commas of the line from `from` on, until `count` are known: sixteen bytes at a time, where a
-    // library call per field would cost more than the field.
-    int commas = 0;
-    const auto findCommas = [&](const char* from, const char* lineEnd, int count) {
-        const char* q = from;
+// rows of one route. Anything else is the reader's, record by record. The text comes a piece at a time;
+// what is known of the lines read so far (the last key, its run) carries over to the next piece.
+class RowReader {
+  public:
+    RowReader(const std::vector<int>& source, int keyField, const std::function<bool(std::string_view)>* keep,
+              std::vector<std::string_view>* values, std::vector<int>* lines)
+        : m_source(source), m_keyField(keyField), m_keep(keep), m_values(values), m_lines(lines) {
+        int last = 0; // the last field a wanted column needs
+        for (int f : source)
+            last = std::max(last, f);
+        m_all = last + 1;
+    }
+
+    enum Status { Done, More, Failed };
+
+    // The rows of the piece up to `end`: Done at the end of the text, More where a line runs past a
+    // piece that is not the file's last (the reader stands at its start), Failed with `problem` set for
+    // text the reader cannot take.
+    Status read(CsvReader& reader, const char* end, bool last, QString* problem) {
+        const bool lineByLine = m_all <= kTracked;
+        const std::function<bool(std::string_view)>* const keep = m_keep;
+        const int keyField = m_keyField;
+        const char* at[kTracked];
+        LineEnds ends(reader.position(), end);
+        // The commas of the line from `from` on, until `count` are known: sixteen bytes at a time, where a
+        // library call per field would cost more than the field.
+        int commas = 0;
+        const auto findCommas = [&](const char* from, const char* lineEnd, int count) {
+            const char* q = from;
 #if defined(__SSE2__)
-        const __m128i separator = _mm_set1_epi8(',');
-        for (; commas < count && q < lineEnd && end - q >= 16; q += 16) {
-            unsigned cs = unsigned(_mm_movemask_epi8(
-                _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), separator)));
-            if (lineEnd - q < 16) cs &= (1u << (lineEnd - q)) - 1;
-            for (; cs && commas < count; cs &= cs - 1)
-                at[commas++] = q + __builtin_ctz(cs);
-        }
+            const __m128i separator = _mm_set1_epi8(',');
+            for (; commas < count && q < lineEnd && end - q >= 16; q += 16) {
+                unsigned cs = unsigned(_mm_movemask_epi8(
+                    _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), separator)));
+                if (lineEnd - q < 16) cs &= (1u << (lineEnd - q)) - 1;
+                for (; cs && commas < count; cs &= cs - 1)
+                    at[commas++] = q + __builtin_ctz(cs);
+            }
 #endif
-        for (; commas < count && q < lineEnd; ++q)
-            if (*q == ',') at[commas++] = q;
-    };
-    const auto field = [&](int f, const char* from, const char* lineEnd) {
-        if (f > commas) return std::string_view();
-        return trimmedBoth(f == 0 ? from : at[f - 1] + 1, f < commas ? at[f] : lineEnd);
-    };
-    for (;;) {
-        const char* const p = reader.position();
-        if (p >= end) return true;
-        if (passable && !lastKept) {
-            int passed = 0;
-            const char* const next = passRun(p, end, run, &passed);
-            if (passed > 0) {
-                reader.skipLines(next, passed);
+            for (; commas < count && q < lineEnd; ++q)
+                if (*q == ',') at[commas++] = q;
+        };
+        const auto field = [&](int f, const char* from, const char* lineEnd) {
+            if (f > commas) return std::string_view();
+            return trimmedBoth(f == 0 ? from : at[f - 1] + 1, f < commas ? at[f] : lineEnd);
+        };
+        for (;;) {
+            const char* const p = reader.position();
+            if (p >= end) return last ? Done : More;
+            if (m_passable && !m_lastKept) {
+                int passed = 0;
+                const char* const next = passRun(p, end, m_run, &passed);
+                if (passed > 0) {
+                    reader.skipLines(next, passed);
+                    continue;
+                }
+            }
+            bool plain = false;
+            const char* const nl = ends.find(p, &plain);
+            if (!plain || !lineByLine) {
+                // Quotes, a lone CR, very many fields: the reader's.
+                int line = 0;
+                const CsvReader::Result r = reader.next(&m_fields, &line, problem, keyField, keep);
+                if (r == CsvReader::More) return More;
+                if (r == CsvReader::End) return problem->isEmpty() ? Done : Failed;
+                if (r == CsvReader::Skipped || blankRecord(m_fields)) continue;
+                m_lines->push_back(line);
+                for (int f : m_source)
+                    m_values->push_back(f >= 0 && size_t(f) < m_fields.size() ? m_fields[size_t(f)]
+                                                                              : std::string_view());
                 continue;
             }
-        }
-        bool plain = false;
-        const char* const nl = ends.find(p, &plain);
-        if (!plain || !lineByLine) {
-            // Quotes, a lone CR, very many fields: the reader's.
-            int line = 0;
-            const CsvReader::Result r = reader.next(&fields, &line, problem, keyField, keep);
-            if (r == CsvReader::End) return problem->isEmpty();
-            if (r == CsvReader::Skipped || blankRecord(fields)) continue;
-            lines->push_back(line);
-            for (int f : source)
-                values->push_back(f >= 0 && size_t(f) < fields.size() ? fields[size_t(f)]
-                                                                      : std::string_view());
-            continue;
-        }
-        const char* lineEnd = nl > p && nl[-1] == '\r' ? nl - 1 : nl;
-        const int line = reader.line();
-        reader.skipLine(nl < end ? nl + 1 : end);
-        commas = 0;
-        if (keep) {
-            findCommas(p, lineEnd, keyField + 1);
-            const std::string_view key = field(keyField, p, lineEnd);
-            if (!decided || !same(key, lastKey)) {
-                lastKept = (*keep)(key);
-                lastKey = key;
-                passable = false;
-                repeated = false;
-                decided = true;
-            } else if (!repeated) {
-                // A run is looked for from a key's second line on: in a file of one line per key (the
-                // stops), setting one up for every line would cost more than it passes.
-                passable = run.set(key, keyField);
-                repeated = true;
-            }
-            if (!lastKept) continue;
+            if (nl >= end && !last) return More;
+            const char* lineEnd = nl > p && nl[-1] == '\r' ? nl - 1 : nl;
+            const int line = reader.line();
+            reader.skipLine(nl < end ? nl + 1 : end);
             commas = 0;
+            if (keep) {
+                findCommas(p, lineEnd, keyField + 1);
+                const std::string_view key = field(keyField, p, lineEnd);
+                if (!m_decided || !same(key, m_lastKey)) {
+                    m_lastKept = (*keep)(key);
+                    m_lastKey.assign(key);
+                    m_passable = false;
+                    m_repeated = false;
+                    m_decided = true;
+                } else if (!m_repeated) {
+                    // A run is looked for from a key's second line on: in a file of one line per key (the
+                    // stops), setting one up for every line would cost more than it passes.
+                    m_passable = m_run.set(key, keyField);
+                    m_repeated = true;
+                }
+                if (!m_lastKept) continue;
+                commas = 0;
+            }
+            findCommas(p, lineEnd, m_all);
+            if (commas == 0 && trimmedBoth(p, lineEnd).empty()) continue; // a blank line
+            m_lines->push_back(line);
+            for (int f : m_source)
+                m_values->push_back(f >= 0 ? field(f, p, lineEnd) : std::string_view());
         }
-        findCommas(p, lineEnd, all);
-        if (commas == 0 && trimmedBoth(p, lineEnd).empty()) continue; // a blank line
-        lines->push_back(line);
-        for (int f : source)
-            values->push_back(f >= 0 ? field(f, p, lineEnd) : std::string_view());
     }
-}
+
+  private:
+    const std::vector<int>& m_source;
+    int m_all = 0; // commas that end every wanted field
+    int m_keyField;
+    const std::function<bool(std::string_view)>* m_keep;
+    std::vector<std::string_view>* m_values;
+    std::vector<int>* m_lines;
+    std::vector<std::string_view> m_fields;
+    std::string m_lastKey;
+    bool m_lastKept = false;
+    bool m_decided = false;
+    RunKey m_run;
+    bool m_passable = false; // whether lines of the last key can be passed over by the run's key
+    bool m_repeated = false; // whether the last key has been seen on two lines
+};
+
+// The buffer that large files are read through: small enough to stay in the processor's cache while a
+// piece is read into it and its lines are looked at, kept for the next file.
+thread_local std::vector<char> t_pieceBuffer;
+
+} // namespace
+
+// A file's bytes, read a piece at a time.
+class Source {
+  public:
+    virtual ~Source() = default;
+    // The bytes the file has, as far as is known before it is read.
+    virtual qint64 size() const = 0;
+    // Up to `max` bytes into `to`: how many, 0 at the end, -1 when the file cannot be read on (with
+    // `error` set).
+    virtual qint64 read(char* to, qint64 max, Error* error) = 0;
+};
+
+// The text of a file as the table reads it: all of it at once (bytes in memory), or a piece at a time
+// from a source, through a buffer that is moved on as the rows are read.
+class Pieces {
+  public:
+    Pieces(const char* begin, const char* end) : m_begin(begin), m_end(end), m_last(true) {}
+    Pieces(Source* source, size_t pieceBytes)
+        : m_source(source), m_capacity(std::max<size_t>(pieceBytes, 1)) {}
+    ~Pieces() {
+        // A buffer grown for a long record is not kept.
+        if (m_source && t_pieceBuffer.size() > 4 * kPieceBytes) std::vector<char>().swap(t_pieceBuffer);
+    }
+
+    // The first piece; false when the source fails.
+    bool start(Error* error) {
+        if (!m_source) return true;
+        if (t_pieceBuffer.size() < m_capacity) t_pieceBuffer.resize(m_capacity);
+        m_begin = m_end = t_pieceBuffer.data();
+        return fill(error);
+    }
+    const char* begin() const { return m_begin; }
+    const char* end() const { return m_end; }
+    bool last() const { return m_last; }
+    // Whether values read from a piece have to be copied before it moves on.
+    bool moves() const { return m_source != nullptr; }
+
+    // The text from `from` on (in the piece), moved to the buffer's start and filled up from the
+    // source; the buffer grows when `from` is its start (a record longer than it). False when the
+    // source fails.
+    bool next(const char* from, Error* error) {
+        const size_t keep = size_t(m_end - from);
+        if (from == t_pieceBuffer.data()) {
+            m_capacity *= 2;
+            if (t_pieceBuffer.size() < m_capacity) t_pieceBuffer.resize(m_capacity);
+        } else {
+            std::memmove(t_pieceBuffer.data(), from, keep);
+        }
+        m_begin = t_pieceBuffer.data();
+        m_end = m_begin + keep;
+        return fill(error);
+    }
+
+  private:
+    bool fill(Error* error) {
+        char* const limit = t_pieceBuffer.data() + m_capacity;
+        char* to = const_cast<char*>(m_end);
+        while (to < limit) {
+            const qint64 n = m_source->read(to, limit - to, error);
+            if (n < 0) return false;
+            if (n == 0) {
+                m_last = true;
+                break;
+            }
+            to += n;
+        }
+        m_end = to;
+        return true;
+    }
+
+    Source* m_source = nullptr;
+    size_t m_capacity = 0;
+    const char* m_begin = nullptr;
+    const char* m_end = nullptr;
+    bool m_last = false;
+};
+
+namespace {
+
+// Bytes in memory as a source.
+class MemorySource final : public Source {
+  public:
+    explicit MemorySource(const QByteArray& bytes)
+        : m_p(bytes.constData()), m_end(bytes.constData() + bytes.size()) {}
+    qint64 size() const override { return m_end - m_p; }
+    qint64 read(char* to, qint64 max, Error*) override {
+        const qint64 n = std::min<qint64>(max, m_end - m_p);
+        std::memcpy(to, m_p, size_t(n));
+        m_p += n;
+        return n;
+    }
+
+  private:
+    const char* m_p;
+    const char* m_end;
+};
 
 } // namespace
 
 bool Table::parse(const QByteArray& bytes, const QString& file, std::initializer_list<Column> wanted,
                   Error* error, const Keep& keepRows) {
+    if (keepRows.keep) return parseInPieces(bytes, file, wanted, error, keepRows, kPieceBytes);
     m_bytes = bytes;
+    Pieces text(m_bytes.constData(), m_bytes.constData() + m_bytes.size());
+    return read(text, file, wanted, error, keepRows);
+}
+
+bool Table::parseInPieces(const QByteArray& bytes, const QString& file, std::initializer_list<Column> wanted,
+                          Error* error, const Keep& keep, size_t pieceBytes) {
+    MemorySource source(bytes);
+    return parseFrom(source, file, wanted, error, keep, pieceBytes);
+}
+
+bool Table::parseFrom(Source& source, const QString& file, std::initializer_list<Column> wanted, Error* error,
+                      const Keep& keep, size_t pieceBytes) {
+    m_bytes = QByteArray();
+    Pieces text(&source, pieceBytes);
+    if (!text.start(error)) {
+        setEmpty(file, wanted.size());
+        return false;
+    }
+    return read(text, file, wanted, error, keep);
+}
+
+bool Table::read(Pieces& text, const QString& file, std::initializer_list<Column> wanted, Error* error,
+                 const Keep& keepRows) {
     m_file = file;
     m_width = wanted.size();
     m_present.assign(m_width, false);
     m_values.clear();
     m_lines.clear();
     m_unquoted.clear();
+    // Room for a few hundred rows from the start, where growing one step at a time would copy them again
+    // and again.
+    m_values.reserve(m_width * 256);
+    m_lines.reserve(256);
 
-    const char* begin = m_bytes.constData();
-    const char* end = begin + m_bytes.size();
-    if (m_bytes.startsWith("\xEF\xBB\xBF")) begin += 3;
-    CsvReader reader(begin, end, &m_unquoted);
+    // The byte order mark, at the start of the file only.
+    while (!text.last() && text.end() - text.begin() < 3)
+        if (!text.next(text.begin(), error)) return false;
+    const char* begin = text.begin();
+    if (text.end() - begin >= 3 && std::memcmp(begin, "\xEF\xBB\xBF", 3) == 0) begin += 3;
+    CsvReader reader(begin, text.end(), text.last(), &m_unquoted);
+    // Values read from a piece that is to move on are copied into storage of the table's own, sized
+    // once, so that the views into it stay where they are.
+    size_t copied = 0;
+    const auto keepValues = [&] {
+        const char* const from = text.begin();
+        const char* const to = text.end();
+        const auto inPiece = [&](std::string_view v) {
+            return !v.empty() && v.data() >= from && v.data() < to;
+        };
+        size_t bytes = 0;
+        for (size_t i = copied; i < m_values.size(); ++i)
+            if (inPiece(m_values[i])) bytes += m_values[i].size();
+        std::string* store = nullptr;
+        if (bytes > 0) {
+            store = &m_unquoted.emplace_back();
+            store->reserve(bytes);
+        }
+        for (size_t i = copied; i < m_values.size(); ++i) {
+            std::string_view& v = m_values[i];
+            if (v.empty()) v = std::string_view(); // nothing left pointing into the piece
+            if (!inPiece(v)) continue;
+            const size_t at = store->size();
+            store->append(v);
+            v = std::string_view(store->data() + at, v.size());
+        }
+        copied = m_values.size();
+    };
+    const auto moveOn = [&] {
+        if (text.moves()) keepValues();
+        if (!text.next(reader.position(), error)) return false;
+        reader.moved(text.begin(), text.end(), text.last());
+        return true;
+    };
     std::vector<std::string_view> fields;
     int line = 0;
     QString problem;
 
     // The header: the first line that is not blank.
     bool haveHeader = false;
-    while (reader.next(&fields, &line, &problem) == CsvReader::Record)
+    for (;;) {
+        const CsvReader::Result r = reader.next(&fields, &line, &problem);
+        if (r == CsvReader::More) {
+            if (!moveOn()) return false;
+            continue;
+        }
+        if (r != CsvReader::Record) break;
         if (!blankRecord(fields)) {
             haveHeader = true;
             break;
         }
+    }
     if (!problem.isEmpty()) {
         *error = makeError(file, reader.m_errorLine, problem);
         return false;
@@ -791,33 +1007,18 @@ bool Table::parse(const QByteArray& bytes, const QString& file, std::initializer
     } else {
         keep = nullptr;
     }
-    if (!readRows(reader, end, source, keyField, keep, &m_values, &m_lines, &problem)) {
-        *error = makeError(file, reader.m_errorLine, problem);
-        return false;
+    RowReader rows(source, keyField, keep, &m_values, &m_lines);
+    for (;;) {
+        const RowReader::Status s = rows.read(reader, text.end(), text.last(), &problem);
+        if (s == RowReader::Done) break;
+        if (s == RowReader::Failed) {
+            *error = makeError(file, reader.m_errorLine, problem);
+            return false;
+        }
+        if (!moveOn()) return false;
     }
-    if (keep) compact();
+    if (text.moves()) keepValues();
     return true;
-}
-
-void Table::compact() {
-    const char* const begin = m_bytes.constData();
-    const char* const end = begin + m_bytes.size();
-    const auto inFile = [&](std::string_view v) { return !v.empty() && v.data() >= begin && v.data() < end; };
-    size_t kept = 0;
-    for (std::string_view v : m_values)
-        if (inFile(v)) kept += v.size();
-    if (kept > size_t(m_bytes.size()) / 4) return;
-    // Copied into storage sized once, so that the views into it stay where they are.
-    std::string& store = m_unquoted.emplace_back();
-    store.reserve(kept);
-    for (std::string_view& v : m_values) {
-        if (v.empty()) v = std::string_view(); // nothing left pointing into the file let go
-        if (!inFile(v)) continue;
-        const size_t at = store.size();
-        store.append(v);
-        v = std::string_view(store.data() + at, v.size());
-    }
-    m_bytes = QByteArray();
 }
 
 void Table::setEmpty(const QString& file, size_t width) {
@@ -876,13 +1077,38 @@ QString tooLarge(qint64 size) {
 
 } // namespace
 
+namespace {
+
+// The names of a folder's entries that are not folders and not hidden, in order. System entries too (a
+// pipe, a dangling link): such a file is there, and is refused when read. Read straight from the folder:
+// a file object per entry would cost more than the small files of a feed take to read.
+QStringList folderFiles(const QString& dir) {
+    QStringList names;
+    const QByteArray native = QFile::encodeName(dir);
+    DIR* d = ::opendir(native.constData());
+    if (!d) return names;
+    while (const dirent* e = ::readdir(d)) {
+        if (e->d_name[0] == '.') continue;
+        bool folder = e->d_type == DT_DIR;
+        if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+            struct stat st;
+            folder = ::fstatat(::dirfd(d), e->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+        }
+        if (!folder) names.append(QFile::decodeName(e->d_name));
+    }
+    ::closedir(d);
+    names.sort();
+    return names;
+}
+
+} // namespace
+
 bool Feed::open(const QString& path, Error* error) {
     m_path = path;
     const QFileInfo info(path);
     if (info.isDir()) {
         m_dir = info.absoluteFilePath();
-        // System entries too (a pipe, a dangling link): such a file is there, and is refused when read.
-        m_files = QDir(m_dir).entryList(QDir::Files | QDir::System);
+        m_files = folderFiles(m_dir);
         return true;
     }
     if (!info.exists()) {
@@ -941,101 +1167,169 @@ zip_int64_t locate(zip_t* za, const QString& name) {
 
 // A file of a folder by its name, else by its name in another case (Stops.txt).
 QString inFolder(const QString& dir, const QStringList& files, const QString& name) {
-    if (files.contains(name)) return QDir(dir).filePath(name);
+    // `dir` is absolute and clean (from QFileInfo), so the name is only to be put after it.
+    const auto path = [&](const QString& file) {
+        return dir.endsWith(u'/') ? dir + file : dir + u'/' + file;
+    };
+    if (files.contains(name)) return path(name);
     for (const QString& f : files)
-        if (f.compare(name, Qt::CaseInsensitive) == 0) return QDir(dir).filePath(f);
+        if (f.compare(name, Qt::CaseInsensitive) == 0) return path(f);
     return QString();
+}
+
+bool inFolderList(const QStringList& files, const QString& name) {
+    if (files.contains(name)) return true;
+    for (const QString& f : files)
+        if (f.compare(name, Qt::CaseInsensitive) == 0) return true;
+    return false;
 }
 
 } // namespace
 
 bool Feed::has(const QString& name) const {
     if (m_zip) return locate(m_zip->archive, name) >= 0;
-    return !inFolder(m_dir, m_files, name).isEmpty();
+    return inFolderList(m_files, name);
 }
 
-bool Feed::read(const QString& name, QByteArray* bytes, Error* error) const {
-    bytes->clear();
+namespace {
+
+// A file of a feed's folder, read no further than the size it had when it was opened.
+class FileSource final : public Source {
+  public:
+    explicit FileSource(const QString& path) : m_path(path) {}
+    // 0 or the run-time error number of the failure; then the size it has, refused above the limit.
+    int open() { return safefile::openForReading(m_path, m_file); }
+    void setSize(qint64 size) { m_left = m_size = size; }
+    QFile& file() { return m_file; }
+    qint64 size() const override { return m_size; }
+    qint64 read(char* to, qint64 max, Error* error) override {
+        const qint64 want = std::min(max, m_left);
+        if (want <= 0) return 0;
+        ssize_t n;
+        do
+            n = ::read(m_file.handle(), to, size_t(want));
+        while (n < 0 && errno == EINTR);
+        if (n < 0) {
+            *error = makeError(
+                m_path, 0, say("cannot be read: %1", "読めません: %1").arg(failureText(rterr::kDeviceIo)));
+            return -1;
+        }
+        m_left -= n;
+        return n;
+    }
+
+  private:
+    QFile m_file;
+    QString m_path;
+    qint64 m_left = 0;
+    qint64 m_size = 0;
+};
+
+// An entry of a zip archive, read no further than the size it declares: one byte beyond it is enough
+// to know the entry lies.
+class ZipSource final : public Source {
+  public:
+    ZipSource(zip_file_t* file, const QString& name, zip_uint64_t size)
+        : m_file(file), m_name(name), m_size(size) {}
+    ~ZipSource() override { zip_fclose(m_file); }
+    qint64 size() const override { return qint64(m_size); }
+    qint64 read(char* to, qint64 max, Error* error) override {
+        if (m_got == m_size) {
+            char beyond;
+            const zip_int64_t n = zip_fread(m_file, &beyond, 1);
+            if (n < 0) return failed(zipMessage(zip_error_code_zip(zip_file_get_error(m_file))), error);
+            if (n > 0)
+                return failed(say("holds more than the size its zip entry declares",
+                                  "zip の記録より大きい内容があります"),
+                              error);
+            return 0;
+        }
+        const zip_int64_t n =
+            zip_fread(m_file, to, std::min<zip_uint64_t>(zip_uint64_t(max), m_size - m_got));
+        if (n < 0) return failed(zipMessage(zip_error_code_zip(zip_file_get_error(m_file))), error);
+        if (n == 0)
+            return failed(say("is shorter than its zip entry declares", "zip の記録より短い内容です"), error);
+        m_got += zip_uint64_t(n);
+        return n;
+    }
+
+  private:
+    qint64 failed(const QString& problem, Error* error) {
+        *error = makeError(m_name, 0, problem);
+        return -1;
+    }
+
+    zip_file_t* m_file;
+    QString m_name;
+    zip_uint64_t m_size;
+    zip_uint64_t m_got = 0;
+};
+
+} // namespace
+
+std::unique_ptr<Source> Feed::source(const QString& name, Error* error) const {
     if (!m_zip) {
         const QString path = inFolder(m_dir, m_files, name);
         if (path.isEmpty()) {
             *error = makeError(name, 0, say("is missing from the feed", "フィードにありません"));
-            return false;
+            return nullptr;
         }
-        QFile f;
-        if (const int failure = safefile::openForReading(path, f)) {
+        auto source = std::make_unique<FileSource>(path);
+        if (const int failure = source->open()) {
             *error =
                 makeError(path, 0, say("cannot be read: %1", "読めません: %1").arg(failureText(failure)));
-            return false;
+            return nullptr;
         }
-        if (f.size() > kMaxFileBytes) {
-            *error = makeError(name, 0, tooLarge(f.size()));
-            return false;
+        const qint64 size = source->file().size();
+        if (size > kMaxFileBytes) {
+            *error = makeError(name, 0, tooLarge(size));
+            return nullptr;
         }
-        // One read of the size the file has, where readAll would grow its buffer step by step.
-        bytes->resize(f.size());
-        const qint64 got = f.read(bytes->data(), f.size());
-        if (got >= 0) bytes->resize(got);
-        if (got < 0 || f.error() != QFileDevice::NoError) {
-            *error = makeError(
-                path, 0, say("cannot be read: %1", "読めません: %1").arg(failureText(rterr::kDeviceIo)));
-            return false;
-        }
-        return true;
+        source->setSize(size);
+        return source;
     }
     zip_t* za = m_zip->archive;
     const zip_int64_t index = locate(za, name);
     if (index < 0) {
         *error = makeError(name, 0, say("is missing from the feed", "フィードにありません"));
-        return false;
+        return nullptr;
     }
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat_index(za, zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
         *error = makeError(name, 0, zipMessage(zip_error_code_zip(zip_get_error(za))));
-        return false;
+        return nullptr;
     }
     if (st.size > zip_uint64_t(kMaxFileBytes)) {
         *error = makeError(name, 0, tooLarge(qint64(st.size)));
-        return false;
+        return nullptr;
     }
     zip_file_t* zf = zip_fopen_index(za, zip_uint64_t(index), 0);
     if (!zf) {
         *error = makeError(name, 0, zipMessage(zip_error_code_zip(zip_get_error(za))));
-        return false;
+        return nullptr;
     }
-    // Never more than the declared size: one byte beyond it is enough to know the entry lies.
-    bytes->resize(qsizetype(st.size) + 1);
+    return std::make_unique<ZipSource>(zf, name, st.size);
+}
+
+bool Feed::read(const QString& name, QByteArray* bytes, Error* error) const {
+    bytes->clear();
+    const std::unique_ptr<Source> source = this->source(name, error);
+    if (!source) return false;
+    // One buffer of the size the file has, read to the end.
+    bytes->resize(qsizetype(source->size()));
     qint64 got = 0;
-    bool ok = true;
-    QString problem;
     for (;;) {
-        const zip_int64_t n = zip_fread(zf, bytes->data() + got, zip_uint64_t(bytes->size() - got));
+        const qint64 n = got < bytes->size() ? source->read(bytes->data() + got, bytes->size() - got, error)
+                                             : source->read(nullptr, 0, error);
         if (n < 0) {
-            ok = false;
-            problem = zipMessage(zip_error_code_zip(zip_file_get_error(zf)));
-            break;
+            bytes->clear();
+            return false;
         }
         if (n == 0) break;
         got += n;
-        if (got > qint64(st.size)) {
-            ok = false;
-            problem =
-                say("holds more than the size its zip entry declares", "zip の記録より大きい内容があります");
-            break;
-        }
     }
-    zip_fclose(zf);
-    if (ok && got != qint64(st.size)) {
-        ok = false;
-        problem = say("is shorter than its zip entry declares", "zip の記録より短い内容です");
-    }
-    if (!ok) {
-        bytes->clear();
-        *error = makeError(name, 0, problem);
-        return false;
-    }
-    bytes->resize(got);
+    bytes->resize(qsizetype(got));
     return true;
 }
 
@@ -1048,6 +1342,11 @@ bool Feed::table(const QString& name, bool required, std::initializer_list<Table
         }
         table->setEmpty(name, wanted.size());
         return true;
+    }
+    if (keep.keep) {
+        // A table that keeps some rows reads its file a piece at a time.
+        const std::unique_ptr<Source> source = this->source(name, error);
+        return source && table->parseFrom(*source, name, wanted, error, keep);
     }
     QByteArray bytes;
     if (!read(name, &bytes, error)) return false;

@@ -23,6 +23,12 @@
 namespace gtfs {
 
 constexpr qint64 kMaxFileBytes = 200LL * 1024 * 1024;
+// The pieces that a table keeping some of its file's rows reads the file in: small enough to stay in the
+// processor's cache while they are read and looked at.
+constexpr size_t kPieceBytes = 128 * 1024;
+
+class Source;
+class Pieces;
 
 // True when messages are to be in Japanese: by default when the system's language is Japanese; hy3tool
 // sets it to whether its Japanese translation is in use, so that every message it gives is in one
@@ -60,8 +66,8 @@ struct KeepRows {
 };
 
 // One file of the feed as a table of the columns that were asked for. Values are views into the file's
-// bytes (or into the table's own storage for quoted values that held doubled quotes), valid as long as
-// the table lives.
+// bytes where it was read whole, else into the table's own storage (as are quoted values that held
+// doubled quotes), valid as long as the table lives.
 class Table {
   public:
     struct Column {
@@ -83,6 +89,13 @@ class Table {
     // unterminated quote or text after a closing quote.
     bool parse(const QByteArray& bytes, const QString& file, std::initializer_list<Column> wanted,
                Error* error, const Keep& keep = {});
+    // The same, the bytes read `pieceBytes` at a time as a large file is (the values copied out of each
+    // piece), so that tests can cut the text anywhere.
+    bool parseInPieces(const QByteArray& bytes, const QString& file, std::initializer_list<Column> wanted,
+                       Error* error, const Keep& keep, size_t pieceBytes);
+    // The same, read from `source` a piece at a time.
+    bool parseFrom(Source& source, const QString& file, std::initializer_list<Column> wanted, Error* error,
+                   const Keep& keep, size_t pieceBytes = kPieceBytes);
 
     // A table of no rows whose `width` columns are all absent (an optional file the feed does not have).
     void setEmpty(const QString& file, size_t width);
@@ -96,11 +109,10 @@ class Table {
     const QString& file() const { return m_file; }
 
   private:
-    // The values of a table that kept few of its file's rows are copied out and the file let go, so that
-    // the large files of a feed are not all held at once.
-    void compact();
+    bool read(Pieces& text, const QString& file, std::initializer_list<Column> wanted, Error* error,
+              const Keep& keep);
 
-    QByteArray m_bytes; // keeps the views valid
+    QByteArray m_bytes; // keeps the views valid where the file was read whole
     QString m_file;
     size_t m_width = 0;
     std::vector<bool> m_present;
@@ -130,14 +142,17 @@ class Feed {
     bool has(const QString& name) const;
     // The bytes of `name`. Fails for a missing file, one above kMaxFileBytes, a damaged zip entry.
     bool read(const QString& name, QByteArray* bytes, Error* error) const;
-    // Reads `name` and parses it as a table. A missing file fails only when `required`; an absent
-    // optional file gives an empty table and true.
+    // Reads `name` and parses it as a table (a piece at a time when `keep` keeps some rows). A missing
+    // file fails only when `required`; an absent optional file gives an empty table and true.
     bool table(const QString& name, bool required, std::initializer_list<Table::Column> wanted, Table* table,
                Error* error, const Table::Keep& keep = {}) const;
 
     const QString& path() const { return m_path; }
 
   private:
+    // The file `name` to be read; null when it cannot be (`error` set).
+    std::unique_ptr<Source> source(const QString& name, Error* error) const;
+
     struct Zip;
     std::unique_ptr<Zip> m_zip;
     QString m_dir;

@@ -104,20 +104,38 @@ class IdIndex {
         SV id;
         size_t value;
     };
-    // Eight bytes a step: ids are short, and one is hashed for every row of the stop times.
+    // Eight bytes a step, the last few by loads of a fixed size (no library call): ids are short, and
+    // one is hashed for every row of the stop times. The ids of one feed differ mostly in their last
+    // bytes ("Z040_01", "Z040_02"), so every bit of the result is made to depend on every byte: the
+    // slot is taken from the low bits.
     static size_t hash(SV s) {
-        uint64_t h = 0x9E3779B97F4A7C15ULL ^ s.size();
+        const char* const p = s.data();
+        const size_t n = s.size();
+        uint64_t h = 0x9E3779B97F4A7C15ULL ^ n;
         size_t i = 0;
-        for (; i + 8 <= s.size(); i += 8) {
+        for (; i + 8 <= n; i += 8) {
             uint64_t w;
-            std::memcpy(&w, s.data() + i, 8);
+            std::memcpy(&w, p + i, 8);
             h = (h ^ w) * 0xFF51AFD7ED558CCDULL;
+            h ^= h >> 32;
         }
         uint64_t w = 0;
-        // An empty id has no bytes at all (its data may be null), so nothing is copied for it.
-        if (i < s.size()) std::memcpy(&w, s.data() + i, s.size() - i);
+        const size_t left = n - i;
+        if (left >= 4) {
+            uint32_t lo, hi;
+            std::memcpy(&lo, p + i, 4);
+            std::memcpy(&hi, p + n - 4, 4);
+            w = lo | uint64_t(hi) << 32;
+        } else if (left > 0) {
+            // An empty id has no bytes at all (its data may be null), so nothing is read for it.
+            w = uint64_t(uint8_t(p[i])) | uint64_t(uint8_t(p[i + left / 2])) << 8 |
+                uint64_t(uint8_t(p[n - 1])) << 16;
+        }
         h = (h ^ w) * 0xC4CEB9FE1A85EC53ULL;
-        return size_t(h ^ (h >> 32));
+        h ^= h >> 33;
+        h *= 0xFF51AFD7ED558CCDULL;
+        h ^= h >> 33;
+        return size_t(h);
     }
     void grow() {
         std::vector<Entry> entries = std::move(m_entries);
@@ -141,17 +159,11 @@ struct Stops {
     // thousands of stops, and a route calls at a few dozen.
     bool load(const Feed& feed, const IdIndex& wanted, Error* error) {
         const QString file = QStringLiteral("stops.txt");
-        if (!feed.has(file)) {
-            *error = fail(file, 0, say("is missing from the feed", "フィードにありません"));
-            return false;
-        }
-        QByteArray bytes;
-        if (!feed.read(file, &bytes, error)) return false;
         const auto parse = [&](const std::function<bool(SV)>& keep) {
-            if (!t.parse(
-                    bytes, file,
+            if (!feed.table(
+                    file, true,
                     {{"stop_id", true}, {"stop_name", true}, {"zone_id", false}, {"parent_station", false}},
-                    error, {Id, keep}))
+                    &t, error, {Id, keep}))
                 return false;
             byId = IdIndex();
             byId.reserve(t.rows());
@@ -214,10 +226,14 @@ bool patternBefore(const PatternBuild& a, const PatternBuild& b) {
 
 // The distinct stop sequences of the trips of `onlyRoute` (every route when empty).
 bool collectPatterns(const Feed& feed, Stops& stops, SV onlyRoute, RouteTrips* rt, Error* error) {
+    // One route's trips only, where one is asked for: the trips of other routes are passed over.
+    Table::Keep onlyTheRoute;
+    if (!onlyRoute.empty())
+        onlyTheRoute = {RouteTrips::RouteId, [onlyRoute](SV r) { return same(r, onlyRoute); }};
     if (!feed.table(
             QStringLiteral("trips.txt"), true,
             {{"route_id", true}, {"trip_id", true}, {"direction_id", false}, {"trip_headsign", false}},
-            &rt->trips, error))
+            &rt->trips, error, onlyTheRoute))
         return false;
     IdIndex tripOrdinal;
     std::vector<size_t> tripRow;
@@ -331,32 +347,31 @@ struct Price {
 
 struct Fares {
     Table attributes, riderFares, categories, rules;
-    std::unordered_map<SV, Price> byFare;
+    // fare_id -> its place in `prices`
+    IdIndex fareIds;
+    std::vector<Price> prices;
     struct Rule {
-        SV fare;
+        size_t price; // in `prices`
         bool route;
         bool origin;
         bool destination;
         int line;
+        int next; // the next kept rule of the same zones, -1 after the last
     };
     std::vector<Rule> kept;
-    // (origin, destination) -> kept rules; looked up for every pair of stops, so without a string made
-    // per lookup.
-    using Zones = std::pair<SV, SV>;
-    struct ZonesHash {
-        size_t operator()(const Zones& z) const {
-            const std::hash<SV> h;
-            return h(z.first) * 31 + h(z.second);
-        }
-    };
-    std::unordered_map<Zones, std::vector<size_t>, ZonesHash> byZones;
+    // The route's zones are numbered from 1 (0: none named); the kept rules of each (origin,
+    // destination) pair of numbers are a list in the order of fare_rules.txt, looked up for every pair of
+    // stops without a hash.
+    size_t zoneCount = 0;
+    std::vector<int> first, last;
     int containsRules = 0;
     // The rules that `fare` weighs, kept between its calls: it is asked once for every pair of stops.
     mutable std::vector<size_t> m_candidates;
 
-    static Zones key(SV origin, SV destination) { return {origin, destination}; }
+    size_t pair(size_t origin, size_t destination) const { return origin * (zoneCount + 1) + destination; }
 
-    bool load(const Feed& feed, SV route, const std::unordered_set<SV>& zones, Error* error) {
+    // `zones`: the route's zones, numbered 1 .. `count`.
+    bool load(const Feed& feed, SV route, const IdIndex& zones, size_t count, Error* error) {
         enum { FareId, PriceCol, Category };
         if (!feed.table(QStringLiteral("fare_attributes.txt"), true,
                         {{"fare_id", true}, {"price", true}, {"rider_category_id", false}}, &attributes,
@@ -378,6 +393,7 @@ struct Fares {
             const bool adult = it != adultById.end() ? it->second : adultCategory(q(category));
             return adult ? Rider::Adult : Rider::Other;
         };
+        fareIds.reserve(attributes.rows());
         for (size_t r = 0; r < attributes.rows(); ++r) {
             double yen = 0;
             if (!parsePrice(attributes.at(r, PriceCol), &yen) || yen < 0) {
@@ -386,8 +402,10 @@ struct Fares {
                                   .arg(q(attributes.at(r, PriceCol))));
                 return false;
             }
-            byFare.emplace(attributes.at(r, FareId), Price{yen, riderOf(attributes.at(r, Category)), true,
-                                                           &attributes, attributes.line(r)});
+            // The first row of a fare_id holds.
+            if (fareIds.insert(attributes.at(r, FareId), prices.size()))
+                prices.push_back(
+                    Price{yen, riderOf(attributes.at(r, Category)), true, &attributes, attributes.line(r)});
         }
         // Prices per rider category: where one is the adult's, it is the fare this board shows.
         if (!feed.table(QStringLiteral("fare_rider_categories.txt"), false,
@@ -403,7 +421,13 @@ struct Fares {
                                   .arg(q(riderFares.at(r, 2))));
                 return false;
             }
-            byFare[riderFares.at(r, 0)] = Price{yen, Rider::Adult, true, &riderFares, riderFares.line(r)};
+            const Price adult{yen, Rider::Adult, true, &riderFares, riderFares.line(r)};
+            if (const size_t* at = fareIds.find(riderFares.at(r, 0))) {
+                prices[*at] = adult;
+            } else {
+                fareIds.insert(riderFares.at(r, 0), prices.size());
+                prices.push_back(adult);
+            }
         }
 
         enum { RuleFare, RuleRoute, Origin, Destination, Contains };
@@ -415,13 +439,26 @@ struct Fares {
                          {"contains_id", false}},
                         &rules, error, {RuleRoute, [&](SV r) { return r.empty() || same(r, route); }}))
             return false;
+        zoneCount = count;
+        first.assign((count + 1) * (count + 1), -1);
+        last.assign(first.size(), -1);
+        // A zone id's number; false for one that is not the route's.
+        const auto zone = [&](SV id, size_t* number) {
+            if (id.empty()) {
+                *number = 0;
+                return true;
+            }
+            const size_t* n = zones.find(id);
+            if (n) *number = *n;
+            return n != nullptr;
+        };
         for (size_t r = 0; r < rules.rows(); ++r) {
             const SV ruleRoute = rules.at(r, RuleRoute);
             if (!ruleRoute.empty() && ruleRoute != route) continue;
             const SV origin = rules.at(r, Origin);
             const SV destination = rules.at(r, Destination);
-            if (!origin.empty() && !zones.count(origin)) continue;
-            if (!destination.empty() && !zones.count(destination)) continue;
+            size_t from = 0, to = 0;
+            if (!zone(origin, &from) || !zone(destination, &to)) continue;
             // A rule that asks for the zones a ride passes through describes fares of rides this board
             // does not tell apart; it is left out rather than guessed at.
             if (!rules.at(r, Contains).empty()) {
@@ -429,47 +466,53 @@ struct Fares {
                 continue;
             }
             const SV fare = rules.at(r, RuleFare);
-            if (!byFare.count(fare)) {
+            const size_t* price = fareIds.find(fare);
+            if (!price) {
                 *error = fail(rules.file(), rules.line(r),
                               say("fare_id \"%1\" is not in fare_attributes.txt",
                                   "fare_id「%1」が fare_attributes.txt にありません")
                                   .arg(q(fare)));
                 return false;
             }
-            byZones[key(origin, destination)].push_back(kept.size());
-            kept.push_back({fare, !ruleRoute.empty(), !origin.empty(), !destination.empty(), rules.line(r)});
+            const size_t at = pair(from, to);
+            const int index = int(kept.size());
+            kept.push_back(
+                {*price, !ruleRoute.empty(), !origin.empty(), !destination.empty(), rules.line(r), -1});
+            if (last[at] >= 0)
+                kept[size_t(last[at])].next = index;
+            else
+                first[at] = index;
+            last[at] = index;
         }
         return true;
     }
 
-    // The adult fare from zone `origin` to zone `destination`: the most specific rules (this route's
-    // before everyone's, then those naming both zones), the adult's price among them, the lowest where
-    // several remain. Not found: known is false.
-    Price fare(SV origin, SV destination, bool* onlyOtherRiders) const {
+    // The adult fare from the zone numbered `origin` to the zone numbered `destination` (0: none): the
+    // most specific rules (this route's before everyone's, then those naming both zones), the adult's
+    // price among them, the lowest where several remain. Not found: known is false.
+    Price fare(size_t origin, size_t destination, bool* onlyOtherRiders) const {
         std::vector<size_t>& candidates = m_candidates;
         candidates.clear();
         int best = -1;
-        const auto consider = [&](SV o, SV d) {
-            const auto it = byZones.find(key(o, d));
-            if (it == byZones.end()) return;
-            for (size_t i : it->second) {
-                const Rule& rule = kept[i];
+        const auto consider = [&](size_t o, size_t d) {
+            for (int i = first[pair(o, d)]; i >= 0; i = kept[size_t(i)].next) {
+                const Rule& rule = kept[size_t(i)];
                 const int score = (rule.route ? 4 : 0) + (rule.origin ? 2 : 0) + (rule.destination ? 1 : 0);
                 if (score > best) {
                     best = score;
                     candidates.clear();
                 }
-                if (score == best) candidates.push_back(i);
+                if (score == best) candidates.push_back(size_t(i));
             }
         };
-        if (!origin.empty() && !destination.empty()) consider(origin, destination);
-        if (!origin.empty()) consider(origin, SV());
-        if (!destination.empty()) consider(SV(), destination);
-        consider(SV(), SV());
+        if (origin && destination) consider(origin, destination);
+        if (origin) consider(origin, 0);
+        if (destination) consider(0, destination);
+        consider(0, 0);
         Price chosen;
         for (Rider wanted : {Rider::Adult, Rider::Plain, Rider::Other}) {
             for (size_t i : candidates) {
-                const Price& p = byFare.at(kept[i].fare);
+                const Price& p = prices[kept[i].price];
                 if (p.rider != wanted) continue;
                 if (!chosen.known || p.yen < chosen.yen) chosen = p;
             }
@@ -683,13 +726,19 @@ Import importRoute(const Feed& feed, const ImportRequest& request, const QString
         return im;
     }
 
-    std::unordered_set<SV> zones;
-    for (size_t s : seq)
-        zones.insert(stops.zone(s));
-    zones.erase(SV());
+    // The route's zones numbered from 1, and each stop's (0 for a stop without one).
+    IdIndex zones;
+    std::vector<size_t> zoneOf(seq.size(), 0);
+    size_t zoneCount = 0;
+    for (size_t r = 0; r < seq.size(); ++r) {
+        const SV zone = stops.zone(seq[r]);
+        if (zone.empty()) continue;
+        if (zones.insert(zone, zoneCount + 1)) ++zoneCount;
+        zoneOf[r] = *zones.find(zone);
+    }
     Fares fares;
     Readings readings;
-    if (!fares.load(feed, route, zones, &im.error) || !readings.load(feed, &im.error)) return im;
+    if (!fares.load(feed, route, zones, zoneCount, &im.error) || !readings.load(feed, &im.error)) return im;
 
     im.rows.resize(size_t(count));
     for (int r = 0; r < count; ++r) {
@@ -702,7 +751,7 @@ Import importRoute(const Feed& feed, const ImportRequest& request, const QString
     for (int r = 1; r < count; ++r) {
         for (int i = 0; i < r; ++i) {
             bool other = false;
-            const Price p = fares.fare(stops.zone(seq[size_t(i)]), stops.zone(seq[size_t(r)]), &other);
+            const Price p = fares.fare(zoneOf[size_t(i)], zoneOf[size_t(r)], &other);
             if (!p.known) {
                 ++im.missingFares;
                 im.warnings.append(

@@ -367,6 +367,12 @@ Bytes fareFileFromStops(const std::vector<StopRow>& stops) {
         return b;
     }
     QByteArray out;
+    // Room for every row (a name takes at most two bytes a character), so that the appends below never
+    // move the bytes.
+    qsizetype room = 2;
+    for (const StopRow& row : stops)
+        room += 4 + 2 * row.Chimei.size() + 2 * kDataColumns;
+    out.reserve(room);
     putInt16(out, int(stops.size()));
     for (size_t e = 0; e < stops.size(); ++e) {
         const StopRow& row = stops[e];
@@ -381,8 +387,14 @@ Bytes fareFileFromStops(const std::vector<StopRow>& stops) {
         putInt16(out, int(name.size()));
         out += name;
         putInt16(out, row.SeiriNum);
-        for (int16_t v : row.Data)
-            putInt16(out, v);
+        // The data columns in one step rather than an append per value.
+        const qsizetype at = out.size();
+        out.resize(at + 2 * kDataColumns);
+        char* data = out.data() + at;
+        for (int16_t v : row.Data) {
+            qToLittleEndian<qint16>(v, data);
+            data += 2;
+        }
     }
     b.bytes = out;
     return b;

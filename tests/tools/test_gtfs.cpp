@@ -494,6 +494,85 @@ class TestGtfs : public QObject {
         }
     }
 
+    // Large files are read a piece at a time, a record cut by a piece's end read again once the next
+    // piece is there, and a piece grown for a record longer than it. Each text below is read in pieces
+    // of many sizes, so that every place it can be cut at is cut at: the rows (with their values and
+    // line numbers) and any error must be those of the text read whole, with rows kept by their key and
+    // without, with the widest scan of plain lines and the portable one.
+    void piecesReadAsTheWhole_data() {
+        QTest::addColumn<QByteArray>("text");
+        const QByteArray run = QByteArray("T2,A,1\n").repeated(40);
+        QTest::newRow("quoted line breaks, doubled quotes, CR LF") << QByteArray(
+            "trip_id,stop_id,n\r\nT1,\"a\r\nb\",1\r\nT2,\"say \"\"hi\"\"\",2\r\nT1,\"x\"\"\",3\r\n"
+            "T1 , \"\" ,4\r\n");
+        QTest::newRow("a lone CR, blank lines, no line feed at the end")
+            << QByteArray("trip_id,stop_id,n\r\nT1,A,1\r\n\r\n \nT2,B,2\rT1,C,3\r\nT1,D,4\r");
+        QTest::newRow("byte order mark, blanks around header names")
+            << QByteArray("\xEF\xBB\xBF trip_id , stop_id ,n\nT1,A,1\n");
+        QTest::newRow("runs of a key not kept, key first") << QByteArray("trip_id,stop_id,n\n") + run +
+                                                                  "T1,B,2\n" + run + "T1,\"C\nD\",3\n" + run +
+                                                                  "T22,E,4\n";
+        QTest::newRow("runs of a key not kept, key second")
+            << QByteArray("stop_id,trip_id,n\n") + QByteArray("A,T2,1\n").repeated(40) + "B,T1,2\n,T2\n" +
+                   QByteArray("C,T2,3\r\n").repeated(40) + "D,T1,4\n";
+        QTest::newRow("records longer than a piece")
+            << QByteArray("trip_id,stop_id,n\nT1,") + QByteArray(300, 'x') + ",1\nT2,\"" +
+                   QByteArray(300, 'y') + "\n" + QByteArray(300, 'z') + "\",2\nT1,B,3\n";
+        QTest::newRow("a quote never closed")
+            << QByteArray("trip_id,stop_id,n\nT1,A,1\nT2,B,2\nT1,\"C\n\nT1,D,4\n");
+        QTest::newRow("text after a closing quote")
+            << QByteArray("trip_id,stop_id,n\nT1,A,1\n\nT1,\"B\" x,2\n");
+        // A kept line whose key's comma falls at every place of the 64 bytes a run is looked at in.
+        QByteArray shifted = "stop_id,trip_id,n\n";
+        for (int i = 0; i < 70; ++i)
+            shifted += QByteArray("s,T2,0\n").repeated(3) + QByteArray(i, 'x') + ",T1," +
+                       QByteArray::number(i) + '\n';
+        QTest::newRow("a kept key after a comma at each place in a run")
+            << shifted + QByteArray("s,T2,0\n").repeated(30);
+        QTest::newRow("a header longer than a piece")
+            << QByteArray("trip_id,") + QByteArray(200, 'h') + ",stop_id,n\nT1,,A,1\nT2,,B,2\n";
+    }
+    void piecesReadAsTheWhole() {
+        QFETCH(QByteArray, text);
+        const auto rows = [](const gtfs::Table& t, bool ok, const gtfs::Error& error, bool onlyKept) {
+            QStringList out{ok ? QString() : error.text()};
+            for (size_t r = 0; r < t.rows(); ++r)
+                if (!onlyKept || t.at(r, 0) == "T1")
+                    out << QStringLiteral("%1: %2|%3|%4")
+                               .arg(t.line(r))
+                               .arg(gtfs::toQString(t.at(r, 0)), gtfs::toQString(t.at(r, 1)),
+                                    gtfs::toQString(t.at(r, 2)));
+            return out;
+        };
+        const std::initializer_list<gtfs::Table::Column> columns = {
+            {"trip_id", true}, {"stop_id", true}, {"n", false}};
+        gtfs::Table whole;
+        gtfs::Error wholeError;
+        const bool wholeOk = whole.parse(text, "stop_times.txt", columns, &wholeError);
+        const QStringList all = rows(whole, wholeOk, wholeError, false);
+        const QStringList kept = rows(whole, wholeOk, wholeError, true);
+        const gtfs::Table::Keep t1 = {0, [](std::string_view trip) { return trip == "T1"; }};
+        for (bool portable : {false, true}) {
+            gtfs::setPortableScanForTest(portable);
+            for (size_t piece : {1, 2, 3, 5, 8, 13, 64, 129, 150, 200, 257, 1000}) {
+                for (bool keyed : {false, true}) {
+                    gtfs::Table t;
+                    gtfs::Error error;
+                    const bool ok = t.parseInPieces(text, "stop_times.txt", columns, &error,
+                                                    keyed ? t1 : gtfs::Table::Keep{}, piece);
+                    const QStringList got = rows(t, ok, error, false);
+                    if (got != (keyed ? kept : all)) gtfs::setPortableScanForTest(false);
+                    QVERIFY2(got == (keyed ? kept : all),
+                             qPrintable(QStringLiteral("pieces of %1 bytes%2%3:\n%4\nwhole:\n%5")
+                                            .arg(piece)
+                                            .arg(keyed ? ", keyed" : "", portable ? ", portable scan" : "")
+                                            .arg(got.join(u'\n'), (keyed ? kept : all).join(u'\n'))));
+                }
+            }
+        }
+        gtfs::setPortableScanForTest(false);
+    }
+
     // A route's files replace the old ones together or not at all: a failure while writing the second
     // file, or while renaming it into place, leaves every old file as it was, no new file and no
     // temporary behind.
