@@ -81,8 +81,9 @@ struct PreparedPlayer {
 
 // The players of a set of channels, made ready on a thread of its own while the windows come up:
 // GStreamer started, the desktop's output probed (when the players go there), then for each alias in
-// turn a player built with its output and taken once through the preroll of a short silent WAV file. That
-// loads and builds everything a channel's first sound would otherwise wait for. A ready player is left
+// turn a WAV player built with its output and taken once through the preroll of a short silent WAV file.
+// That loads and builds everything a channel's first WAV sound would otherwise wait for; a channel told
+// to expect another kind of sound gets the general player instead. A ready player is left
 // stopped, holding no thread, timer or open output until its channel opens a sound, unless it was told
 // the sound its channel will play first: it then holds that sound prerolled, paused, as an open channel
 // does.
