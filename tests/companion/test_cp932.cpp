@@ -103,6 +103,17 @@ class TestCp932 : public QObject {
                                             "A")
                               << r + QStringLiteral("A");
     }
+    // ASCII text is read without the tables; every byte of it reads as it does beside a kanji.
+    void asciiReadsAsInMixedText() {
+        const QByteArray kanji("\x8e\x73");
+        const QString prefix = cp932::decode(kanji);
+        for (int b = 0; b < 0x80; ++b) {
+            const QByteArray ascii(1, char(b));
+            QCOMPARE(cp932::decode(ascii), cp932::decode(kanji + ascii).mid(prefix.size()));
+        }
+        QCOMPARE(cp932::decode(QByteArray()), QString());
+    }
+
     void invalidBytesDecodeToReplacement() {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, text);
