@@ -225,6 +225,12 @@ QString decode(const QByteArray& bytes) {
 }
 
 QByteArray encode(const QString& text, bool* lossless) {
+    // ASCII text is written as it is, without the tables: saving settings that hold only such texts
+    // builds none of them.
+    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; })) {
+        if (lossless) *lossless = true;
+        return text.toLatin1();
+    }
     const EncodeTable& t = encodeTable();
     QByteArray out;
     out.reserve(text.size() * 2);
