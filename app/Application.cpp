@@ -2,7 +2,6 @@
 
 #include "app/consolekeys.h"
 #include "app/frmCtl.h"
-#include "app/paintreport.h"
 #include "app/remoteconsole.h"
 #include "app/remoteloader.h"
 #include "board/Form1.h"
@@ -65,11 +64,6 @@ Application::Application(Outputs outputs, QObject* parent)
     connect(m_options.get(), &frmOption::panelPictureChanged, m_panel.get(), &frmCtl::Option4_Click);
 
     m_ini = std::make_unique<mdlIniIo>(*m_board, *m_options, m_panel.get(), m_panel.get());
-    // The machine's speech engine is first needed at the first route setting: it starts on its own
-    // thread once both windows are up, so that loading its libraries and dictionary holds nothing up.
-    if (!outputs.speech)
-        m_warmSpeech = std::make_unique<FirstPaint>(QList<QWidget*>{m_board.get(), m_panel.get()},
-                                                    [] { prepareSpeechInBackground(); });
     wireSound(std::move(outputs));
     // Keys reach the console's buttons from either window, ahead of whatever control has the focus.
     m_keys = std::make_unique<ConsoleKeys>(m_panel.get(), m_board.get());
@@ -210,7 +204,6 @@ void Application::wireSound(Outputs outputs) {
 
 Application::~Application() {
     stopRemote();
-    m_warmSpeech.reset();
     m_stripWindow.reset();
     m_presenter.reset();
     m_keys.reset();

@@ -11,7 +11,6 @@
 #include <memory>
 
 class BoardPresenter;
-class FirstPaint;
 class StripWindow;
 class ConsoleKeys;
 class RemoteConsole;
@@ -117,8 +116,6 @@ class Application : public QObject {
     std::unique_ptr<remote::Module> (*m_remoteFactory)(remote::Console&) = nullptr;
     std::unique_ptr<remote::Module> m_remote;
     std::unique_ptr<StripWindow> m_stripWindow;
-    // Starts the machine's speech engine warming up once both windows are on screen.
-    std::unique_ptr<FirstPaint> m_warmSpeech;
     QString m_keyMapFile;
     std::function<void()> m_exit;
     bool m_ended = false;

@@ -8,6 +8,7 @@
 #include "companion/platform.h"
 #include "companion/programsettings.h"
 #include "sound/SpeechEngine.h"
+#include "sound/snd_output.h"
 #include "sound/tapefile.h"
 
 #include <QApplication>
@@ -90,6 +91,8 @@ int main(int argc, char** argv) {
         break;
     }
 
+    // Before any thread exists: which sound output answers is found out in a child process.
+    snd::probeDesktopSinkInChild();
     QApplication app(argc, argv);
     // Only the control panel's quit question ends the program.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -1,6 +1,6 @@
 #pragma once
 // FirstPaint runs a function once each of the given windows has been painted on screen for the first
-// time: the program starts what can wait (warming up the speech engine) only once both windows are up.
+// time.
 // PaintReport prints the line "painted" on standard output at that moment. Start-up measurements wait for
 // that line; the program installs it only when FB_REPORT_PAINTED is set in its environment, and the
 // programs it is measured against use the same class, so "painted" means the same for all of them.

@@ -7,7 +7,8 @@
 //
 // Measured on the offscreen platform and on an X server (Xvfb) with a window manager (openbox), both
 // started here on a free display and stopped at the end. Prints the medians, the program's ratios to
-// both baselines, and the resident memory (VmRSS) of each once its windows are painted.
+// both baselines, and the resident memory (VmRSS) of each once its windows are painted and again once it
+// has settled (kSettleMs later, when what the program does in the background after its start is done).
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -25,6 +26,9 @@
 namespace {
 
 constexpr int kRounds = 11;
+// How long after painting a process is left before its memory counts as settled: the program's
+// background start-up work (sound players made ready) is over well within it.
+constexpr int kSettleMs = 2000;
 
 struct Subject {
     const char* name;
@@ -34,7 +38,8 @@ struct Subject {
 
 struct Figures {
     std::vector<double> ms;
-    std::vector<double> rssMB;
+    std::vector<double> rssMB;        // once painted
+    std::vector<double> settledRssMB; // kSettleMs later
 };
 
 double median(std::vector<double> v) {
@@ -52,7 +57,7 @@ double residentMB(qint64 pid) {
     return 0;
 }
 
-// One fresh process: milliseconds from its start until it says "painted", and its memory then.
+// One fresh process: milliseconds from its start until it says "painted", its memory then and once settled.
 // The process is ended with SIGTERM afterwards, as a desktop ends it (the program saves its settings).
 bool runOnce(const Subject& subject, const QProcessEnvironment& env, Figures& into) {
     QProcess child;
@@ -66,6 +71,8 @@ bool runOnce(const Subject& subject, const QProcessEnvironment& env, Figures& in
     const double ms = double(clock.nsecsElapsed()) / 1e6;
     const bool painted = said.contains("painted\n");
     const double rss = painted ? residentMB(child.processId()) : 0;
+    if (painted) QThread::msleep(kSettleMs);
+    const double settled = painted ? residentMB(child.processId()) : 0;
     child.terminate();
     if (!child.waitForFinished(10000)) {
         child.kill();
@@ -78,6 +85,7 @@ bool runOnce(const Subject& subject, const QProcessEnvironment& env, Figures& in
     }
     into.ms.push_back(ms);
     into.rssMB.push_back(rss);
+    into.settledRssMB.push_back(settled);
     return true;
 }
 
@@ -166,14 +174,17 @@ void print(const char* platform, const std::vector<Subject>& subjects, const std
     std::printf("%s: start-up until both windows are painted, median of %d runs\n", platform, kRounds);
     for (size_t i = 0; i < subjects.size(); ++i) {
         const auto [lo, hi] = std::minmax_element(f[i].ms.begin(), f[i].ms.end());
-        std::printf("  %-15s %7.1f ms  (%.1f to %.1f)  %6.1f MB resident\n", subjects[i].name,
-                    median(f[i].ms), *lo, *hi, median(f[i].rssMB));
+        std::printf("  %-15s %7.1f ms  (%.1f to %.1f)  %6.1f MB resident, %6.1f MB settled\n",
+                    subjects[i].name, median(f[i].ms), *lo, *hi, median(f[i].rssMB),
+                    median(f[i].settledRssMB));
     }
     const double program = median(f[0].ms), text = median(f[1].ms), bare = median(f[2].ms);
     std::printf("  program / text baseline  %5.2f  (goal at most 1.3)\n", program / text);
     std::printf("  program / bare baseline  %5.2f  (goal at most 1.6)\n", program / bare);
-    std::printf("  memory, program / text   %5.2f  (goal at most 1.6)\n\n",
+    std::printf("  memory, program / text   %5.2f  (goal at most 1.6)\n",
                 median(f[0].rssMB) / median(f[1].rssMB));
+    std::printf("  settled, program / text  %5.2f  (%d ms after painted)\n\n",
+                median(f[0].settledRssMB) / median(f[1].settledRssMB), kSettleMs);
 }
 
 } // namespace

@@ -376,10 +376,6 @@ void JapaneseSpeech::ShowAdjustment(QWidget* owner, const QString& title) {
     reloadReadings();
 }
 
-void prepareSpeechInBackground() {
-    speech::EspeakSynth::warmUp();
-}
-
 std::unique_ptr<SpeechEngine> createSpeechEngine(const SpeechEngineOptions& options) {
     auto engine = std::make_unique<JapaneseSpeech>(options);
     if (!engine->ready()) return nullptr;

@@ -52,10 +52,6 @@ std::unique_ptr<SpeechEngine> createSpeechEngine(const SpeechEngineOptions& opti
 QStringList speechReadings(const QStringList& texts, const SpeechEngineOptions& options = {},
                            QStringList* problems = nullptr);
 
-// Starts the synthesiser and its dictionary on their own thread, so that creating the engine later
-// waits only for what is not done yet. The program calls it first thing at start-up.
-void prepareSpeechInBackground();
-
 // The engine itself: it chooses its synthesiser from its adjustments and plays the voice on its own
 // audio channel.
 namespace speech {

@@ -140,10 +140,6 @@ bool EspeakSynth::available() {
     return worker().started();
 }
 
-void EspeakSynth::warmUp() {
-    worker();
-}
-
 QString EspeakSynth::readingOf(const QString& text) {
     if (!available()) return {};
     return runNow(text, 100, true).first;

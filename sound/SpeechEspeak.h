@@ -15,8 +15,6 @@ class EspeakSynth : public SpeechSynth {
   public:
     // True when the library, its Japanese voice and the MeCab dictionary all started.
     static bool available();
-    // Starts them on the worker without waiting, so that a later available() waits less.
-    static void warmUp();
     // The kana reading and its audio, computed on the worker while the caller waits (tests, listening).
     static QString readingOf(const QString& text);
     static SpeechPcm synthesizeNow(const QString& text, int speed = 100);

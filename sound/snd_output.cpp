@@ -2,14 +2,21 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryFile>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
+#include <fcntl.h>
 #include <gst/gst.h>
 #include <mutex>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -56,19 +63,82 @@ GstElement* makeSilentSink() {
 
 } // namespace
 
+QString probeOutputsHere() {
+    if (!ensureGstInit()) return {};
+    for (const char* output : kOutputs)
+        if (outputAnswers(output)) return QString::fromLatin1(output);
+    return QStringLiteral("fakesink");
+}
+
+namespace {
+
+// The probe in a child process: its pid and the read end of the pipe it answers on.
+struct ChildProbe {
+    pid_t pid = -1;
+    int answer = -1;
+};
+ChildProbe childProbe;
+
+// A probe asks a sound server or a sound card; one that takes longer than this is given up.
+constexpr int kChildProbeTimeoutMs = 5000;
+
+// The child's answer, an empty string when it has none (then the probe runs here). The child is reaped.
+QString childAnswer() {
+    QByteArray said;
+    QElapsedTimer waited;
+    waited.start();
+    while (!said.contains('\n') && waited.elapsed() < kChildProbeTimeoutMs) {
+        pollfd ready{childProbe.answer, POLLIN, 0};
+        const int n = ::poll(&ready, 1, int(kChildProbeTimeoutMs - waited.elapsed()));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        char buffer[64];
+        const ssize_t got = ::read(childProbe.answer, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        said.append(buffer, int(got));
+    }
+    ::close(childProbe.answer);
+    if (!said.contains('\n')) ::kill(childProbe.pid, SIGKILL);
+    while (::waitpid(childProbe.pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    childProbe = {};
+    const QString name = QString::fromLatin1(said.left(said.indexOf('\n')));
+    // Only a name the probe could have given is taken.
+    for (const char* output : kOutputs)
+        if (name == QLatin1String(output)) return name;
+    return name == QLatin1String("fakesink") ? name : QString();
+}
+
+} // namespace
+
+void probeDesktopSinkInChild() {
+    if (childProbe.pid > 0) return;
+    int pipe[2];
+    if (::pipe2(pipe, O_CLOEXEC) != 0) return;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(pipe[0]);
+        const QByteArray said = probeOutputsHere().toLatin1() + '\n';
+        const ssize_t written = ::write(pipe[1], said.constData(), size_t(said.size()));
+        // Nothing of the program's own is run on the way out: no handler, no buffered output.
+        ::_exit(written == ssize_t(said.size()) ? 0 : 1);
+    }
+    ::close(pipe[1]);
+    if (pid < 0) {
+        ::close(pipe[0]);
+        return;
+    }
+    childProbe = {pid, pipe[0]};
+}
+
 QString desktopSinkName() {
     // The desktop's output does not change while the program runs: it is probed once.
     static std::once_flag once;
     static QString name;
     std::call_once(once, [] {
-        if (!ensureGstInit()) return;
-        name = QStringLiteral("fakesink");
-        for (const char* output : kOutputs) {
-            if (outputAnswers(output)) {
-                name = QString::fromLatin1(output);
-                break;
-            }
-        }
+        if (childProbe.pid > 0) name = childAnswer();
+        if (name.isEmpty()) name = probeOutputsHere();
     });
     return name;
 }

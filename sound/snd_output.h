@@ -28,6 +28,16 @@ SinkFactory desktopSinkFactory();
 // The factory name of the output the probe settles on: "pulsesink", "alsasink" or "fakesink".
 QString desktopSinkName();
 
+// Asks the outputs, best first, here and now: the first that answers, "fakesink" when none does, an empty
+// string when GStreamer cannot start.
+QString probeOutputsHere();
+
+// Asks the outputs in a child process of its own, whose answer desktopSinkName() then takes: the
+// libraries of an output that does not answer (a sound server that is not running, a machine without
+// a sound card) are then never loaded into this process, where they would stay for the whole run.
+// Call it while the process has a single thread (first thing in main), at most once.
+void probeDesktopSinkInChild();
+
 // The kind of player a sound file is opened with, chosen by the file's extension alone.
 enum class DeviceType {
     WaveAudio, // RIFF WAVE files only
