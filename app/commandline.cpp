@@ -118,6 +118,8 @@ QString programVersion() {
 }
 
 CommandLine parseCommandLine(const QStringList& arguments, bool japanese) {
+    // The usual start names nothing: the program runs as it always has, without building the parser.
+    if (arguments.size() <= 1) return CommandLine{};
     const QString program =
         arguments.isEmpty() ? QStringLiteral("731") : QFileInfo(arguments.first()).fileName();
     QCommandLineParser parser;

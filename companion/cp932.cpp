@@ -211,6 +211,10 @@ void decodeInto(const char* data, qsizetype size, QString& out) {
 }
 
 QString decode(const char* data, qsizetype size) {
+    // Text in ASCII reads the same in the code page: it needs no tables, so a start whose settings hold
+    // only such texts (and empty ones) never builds them.
+    if (std::all_of(data, data + size, [](char c) { return uchar(c) < 0x80; }))
+        return QString::fromLatin1(data, size);
     QString out;
     decodeInto(data, size, out);
     return out;
@@ -225,6 +229,12 @@ QString decode(const QByteArray& bytes) {
 }
 
 QByteArray encode(const QString& text, bool* lossless) {
+    // ASCII text is written as it is, without the tables: saving settings that hold only such texts
+    // builds none of them.
+    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; })) {
+        if (lossless) *lossless = true;
+        return text.toLatin1();
+    }
     const EncodeTable& t = encodeTable();
     QByteArray out;
     out.reserve(text.size() * 2);

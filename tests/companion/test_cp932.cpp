@@ -103,6 +103,23 @@ class TestCp932 : public QObject {
                                             "A")
                               << r + QStringLiteral("A");
     }
+    // ASCII text is read and written without the tables; every character of it reads and writes as it
+    // does beside a kanji.
+    void asciiAsInMixedText() {
+        const QByteArray kanji("\x8e\x73");
+        const QString prefix = cp932::decode(kanji);
+        for (int b = 0; b < 0x80; ++b) {
+            const QByteArray ascii(1, char(b));
+            QCOMPARE(cp932::decode(ascii), cp932::decode(kanji + ascii).mid(prefix.size()));
+            const QString text(1, QChar(char16_t(b)));
+            bool lossless = false;
+            QCOMPARE(cp932::encode(text, &lossless), cp932::encode(prefix + text).mid(kanji.size()));
+            QVERIFY(lossless);
+        }
+        QCOMPARE(cp932::decode(QByteArray()), QString());
+        QCOMPARE(cp932::encode(QString()), QByteArray());
+    }
+
     void invalidBytesDecodeToReplacement() {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, text);
