@@ -51,9 +51,10 @@ Application::Application(QObject* parent) : Application(Outputs{}, parent) {}
 
 Application::Application(Outputs outputs, QObject* parent)
     : QObject(parent), m_remoteFactory(outputs.remote), m_exit([] { QCoreApplication::exit(0); }) {
+    // The console first: building its controls needs no font yet, while the font database loads.
+    m_panel = std::make_unique<frmCtl>();
     m_board = std::make_unique<Form1>();
     m_options = std::make_unique<frmOption>(m_board.get());
-    m_panel = std::make_unique<frmCtl>();
     m_panel->setBoard(m_board.get());
     m_panel->setOptions(m_options.get());
     m_panel->setFareData(&m_fares);

@@ -14,6 +14,38 @@
 
 // ---- rows ---------------------------------------------------------------------------------------
 
+StopName& StopName::operator=(const StopName& other) {
+    if (this != &other) {
+        m_text = other.text();
+        m_encoded = nullptr;
+    }
+    return *this;
+}
+
+StopName& StopName::operator=(StopName&& other) {
+    if (this != &other) {
+        m_text = std::move(other.taken());
+        m_encoded = nullptr;
+    }
+    return *this;
+}
+
+StopName& StopName::operator=(const QString& text) {
+    m_text = text;
+    m_encoded = nullptr;
+    return *this;
+}
+
+void StopName::clear() {
+    m_text.clear();
+    m_encoded = nullptr;
+}
+
+void StopName::decodeEncoded() const {
+    cp932::decodeInto(m_encoded, m_encodedSize, m_text);
+    m_encoded = nullptr;
+}
+
 bool StopRow::isEmpty() const {
     if (!Chimei.isEmpty() || SeiriNum != 0) return false;
     for (int16_t v : Data)
@@ -40,7 +72,7 @@ int countOf(const char* data, qsizetype size) {
 // A record's 150 values as they lie in the file, into a row. Copied in fixed blocks of 16 bytes, which
 // the compiler turns into single vector moves: a call of the library's copy for each of the 301 rows
 // took twice as long as this on the machines measured.
-void copyData(const char* from, std::array<int16_t, kDataColumns>& to) {
+void copyData(const char* from, FareData::Values& to) {
     constexpr size_t kBlock = 16;
     constexpr size_t kBytes = sizeof to;
     auto* out = reinterpret_cast<char*>(to.data());
@@ -50,19 +82,34 @@ void copyData(const char* from, std::array<int16_t, kDataColumns>& to) {
     std::memcpy(out + i, from + i, kBytes - i);
 }
 
+void fromFile(const char* from, FareData::Values& to) {
+    if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian)
+        copyData(from, to);
+    else
+        qFromLittleEndian<qint16>(from, kDataColumns, to.data());
+}
+
+// How a record goes into its row: its name decoded and its values copied at once, or both left in the
+// file's bytes (which then have to outlive the row's use of them), to be read there.
+enum class Names { Decoded, Encoded };
+
 // Reads the record at `pos` into `row` when all of its bytes are there, and returns the position after
 // it; returns -1, leaving `row` untouched, when the file ends inside the record or its name.
+template <Names names>
 inline qsizetype readRecord(const char* data, qsizetype size, qsizetype pos, StopRow& row) {
     if (size - pos < 2) return -1;
-    const qsizetype nameLen = uint16At(data + pos);
-    if (size - pos < nameLen + kRecordFixedBytes) return -1;
-    cp932::decodeInto(data + pos + 2, nameLen, row.Chimei);
+    const uint16_t nameLen = uint16At(data + pos);
+    if (size - pos < qsizetype(nameLen) + kRecordFixedBytes) return -1;
+    if constexpr (names == Names::Decoded)
+        row.Chimei = cp932::decode(data + pos + 2, nameLen);
+    else
+        row.Chimei.setEncoded(data + pos + 2, nameLen);
     const char* p = data + pos + 2 + nameLen;
     row.SeiriNum = int16At(p);
-    if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian)
-        copyData(p + 2, row.Data);
+    if constexpr (names == Names::Decoded)
+        row.Data.setFromFile(p + 2);
     else
-        qFromLittleEndian<qint16>(p + 2, kDataColumns, row.Data.data());
+        row.Data.setEncoded(p + 2);
     return pos + nameLen + kRecordFixedBytes;
 }
 
@@ -73,6 +120,16 @@ void clearRow(StopRow& row) {
 }
 
 } // namespace
+
+void FareData::setFromFile(const char* bytes) {
+    fromFile(bytes, m_values);
+    m_encoded = nullptr;
+}
+
+void FareData::takeEncoded() const {
+    fromFile(m_encoded, m_values);
+    m_encoded = nullptr;
+}
 
 FareFileResult readFareFile(const char* data, qsizetype size) {
     FareFileResult r;
@@ -98,9 +155,9 @@ FareFileResult readFareFile(const char* data, qsizetype size) {
     qsizetype pos = 2;
     for (int e = 1; e <= r.count; ++e) {
         StopRow row;
-        const qsizetype next = readRecord(data, size, pos, row);
+        const qsizetype next = readRecord<Names::Decoded>(data, size, pos, row);
         if (next < 0) break;
-        if (row.Chimei.contains(QChar(0xFFFD))) r.nameIssues.push_back(e);
+        if (row.Chimei.text().contains(QChar(0xFFFD))) r.nameIssues.push_back(e);
         r.records.push_back(std::move(row));
         pos = next;
     }
@@ -237,14 +294,31 @@ QString DataIo::loadFareFile(const QString& path, int startSection) {
     qsizetype pos = 2;
     int filled = 0;
     while (filled < count) {
-        pos = readRecord(bytes.constData(), bytes.size(), pos, FareTable[size_t(filled)]);
-        if (pos < 0) break;
+        const qsizetype next =
+            readRecord<Names::Encoded>(bytes.constData(), bytes.size(), pos, FareTable[size_t(filled)]);
+        if (next < 0) break;
+        pos = next;
         ++filled;
     }
-    // A record cut short may have left part of itself in the row after the last whole one.
-    const int written = std::max(m_rowsInUse, std::min(filled + 1, kFareRows));
-    for (int r = filled; r < written; ++r)
+    for (int r = filled; r < m_rowsInUse; ++r)
         clearRow(FareTable[size_t(r)]);
     m_rowsInUse = filled;
+    keepFileBytes(std::move(bytes), pos);
     return QString();
+}
+
+void DataIo::keepFileBytes(QByteArray bytes, qsizetype used) {
+    // Bytes after the last record are never read. Where they are many (a file padded far beyond its
+    // records), only the records are kept, and the rows' names and values follow them to their new place.
+    constexpr qsizetype kSlack = 64 * 1024;
+    if (bytes.size() - used > kSlack) {
+        QByteArray records(bytes.constData(), used);
+        for (int r = 0; r < m_rowsInUse; ++r) {
+            FareTable[size_t(r)].Chimei.moveEncoded(bytes.constData(), records.constData());
+            FareTable[size_t(r)].Data.moveEncoded(bytes.constData(), records.constData());
+        }
+        bytes = std::move(records);
+    }
+    // Every row that referred to the bytes of the route before has been filled again or emptied above.
+    m_fileBytes = std::move(bytes);
 }

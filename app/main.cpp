@@ -4,6 +4,7 @@
 #include "app/frmCtl.h"
 #include "app/paintreport.h"
 #include "board/Form1.h"
+#include "companion/cp932.h"
 #include "companion/messagebox.h"
 #include "companion/platform.h"
 #include "companion/programsettings.h"
@@ -12,11 +13,13 @@
 #include "sound/tapefile.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QLibraryInfo>
 #include <QSessionManager>
 #include <QTranslator>
 #include <cstdio>
 #include <memory>
+#include <thread>
 
 namespace {
 QStringList argumentList(int argc, char** argv) {
@@ -94,6 +97,13 @@ int main(int argc, char** argv) {
     // Before any thread exists: which sound output answers is found out in a child process.
     snd::probeDesktopSinkInChild();
     QApplication app(argc, argv);
+    // The font database and the code page's tables are loaded on a thread of their own while the windows
+    // build what needs neither; the first text waits for the fonts (every call of the font database is
+    // thread-safe), the settings file's reading for the tables.
+    std::thread fonts([] {
+        QFontDatabase::families();
+        cp932::prepare();
+    });
     // Only the control panel's quit question ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
     // The program speaks Japanese throughout: the toolkit's own buttons and dialogs too (はい / いいえ).
@@ -101,6 +111,7 @@ int main(int argc, char** argv) {
     if (toolkit.load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&toolkit);
     Application program;
+    fonts.join();
     program.setKeyMapFile(command.keyMapFile);
     program.setBoardPresentation(command.board);
     // Logout, shutdown, a terminal's Ctrl+C and the end of the desktop session find nobody to answer the

@@ -1,5 +1,7 @@
 #include "app/panelwidgets.h"
 
+#include "companion/paintbyrects.h"
+
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -37,7 +39,7 @@ void PanelFrame::setBorderShown(bool shown) {
     update();
 }
 
-void PanelFrame::paintEvent(QPaintEvent*) {
+void PanelFrame::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     p.fillRect(rect(), m_background);
     if (!m_border) return;
@@ -46,10 +48,13 @@ void PanelFrame::paintEvent(QPaintEvent*) {
     const int lineY = m_caption.isEmpty() ? 1 : kCaptionTop + fm.height() / 2;
     // Etched border: a dark line with a light one inside, as the console's frames have.
     const QRect outer = rect().adjusted(0, lineY, -2, -2);
-    p.setPen(QColor(128, 128, 128));
-    p.drawRect(outer);
-    p.setPen(QColor(255, 255, 255, 160));
-    p.drawRect(outer.translated(1, 1));
+    // Drawn a rectangle of the paint region at a time: the region leaves out the opaque controls.
+    paintByRects(p, event->region(), [&] {
+        p.setPen(QColor(128, 128, 128));
+        p.drawRect(outer);
+        p.setPen(QColor(255, 255, 255, 160));
+        p.drawRect(outer.translated(1, 1));
+    });
 
     if (m_caption.isEmpty()) return;
     const int textWidth = fm.horizontalAdvance(m_caption);

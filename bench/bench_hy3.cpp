@@ -1,9 +1,11 @@
-// Loading a route into the fare table (open, read, check, decode the names, fill the table, empty the
-// rows the route before used and this one does not), against opening the same file and reading its
-// bytes, measured side by side in the same run. The ratio is what the reader adds to the bare file read;
-// the goal is at most 2. Two routes: the longest the table takes (301 stops, every row filled), and one
-// of ordinary length (40 stops) set again and again, as a driver sets a route, where emptying all 301
-// rows every time would be most of the reader's work.
+// Loading a route into the fare table (open, read, check, take the records as the table's rows, empty
+// the rows the route before used and this one does not) and reading the name of the stop it starts at,
+// as the board then shows it, against opening the same file and reading its bytes, measured side by
+// side in the same run. Names are decoded, and values copied out of the file's bytes, only when they
+// are read or written. The ratio is what the reader adds to the bare file read; the goal is at most 2.
+// Two routes: the longest the table takes (301 stops, every row filled), and one of ordinary length
+// (40 stops) set again and again, as a driver sets a route, where emptying all 301 rows every time
+// would be most of the reader's work.
 
 #include "app/faretable.h"
 #include "companion/cp932.h"
@@ -59,6 +61,7 @@ void compare(const QString& path, int stops) {
     };
     const auto load = [&] {
         if (!io->loadFareFile(path, 1).isEmpty() || io->StopCount != stops) std::abort();
+        if (io->row(io->CurrentStop).Chimei.text().isEmpty()) std::abort();
     };
     // Warm the file cache and the code page tables first.
     raw();

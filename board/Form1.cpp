@@ -3,6 +3,7 @@
 #include "board/boardpresentation.h"
 #include "board/paneldrawing.h"
 #include "board/panelgeometry.h"
+#include "companion/paintbyrects.h"
 #include "companion/platform.h"
 #include "companion/propertybag.h"
 #include "digit/M_Degit.h"
@@ -96,14 +97,14 @@ Form1::Form1(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindow
                  twipsToPixels(panel::kBoardSizeTwips.height()));
     setAttribute(Qt::WA_OpaquePaintEvent);
 
-    drawBuiltInPictures();
-    m_picture = m_builtIn[0];
-
     // Labels first: the cells lie over the labels' lowest pixels, as they did on the original board.
     createLabels();
     createCells();
     createClock();
     createStrip();
+    // Last, as the first that needs the font database, which start-up loads meanwhile.
+    drawBuiltInPictures();
+    m_picture = m_builtIn[0];
 
     m_timer = new QTimer(this);
     m_timer->setInterval(kClockInterval);
@@ -380,7 +381,7 @@ void Form1::closeEvent(QCloseEvent* event) {
     event->setAccepted(m_controlPanel && m_controlPanel->close());
 }
 
-void Form1::paintEvent(QPaintEvent*) {
+void Form1::paintEvent(QPaintEvent* event) {
     // Moved to a screen of another pixel ratio: the built-in picture is drawn again for it.
     if (m_builtIn[0].devicePixelRatio() != devicePixelRatioF()) {
         const bool showingBuiltIn = isBuiltIn(m_picture);
@@ -389,21 +390,26 @@ void Form1::paintEvent(QPaintEvent*) {
     }
     QPainter p(this);
     const QRect board = contentRect();
+    QRegion area = event->region() & board;
     if (showsBackground()) {
         p.setCompositionMode(QPainter::CompositionMode_Source);
         p.fillRect(rect(), m_background);
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        p.setClipRegion(presentation::boardRegion(board.size(), m_contentScale).translated(board.topLeft()));
+        area &= presentation::boardRegion(board.size(), m_contentScale).translated(board.topLeft());
     }
-    p.fillRect(board, palette().color(QPalette::Button));
-    if (m_contentScale == 1.0 || isBuiltIn(m_picture)) {
-        p.drawPixmap(board.topLeft(), m_picture);
-    } else {
-        // A user's picture is a raster of its own size: shown at the board's scale, smoothly.
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawPixmap(QRectF(board.topLeft(), m_picture.deviceIndependentSize() * m_contentScale), m_picture,
-                     QRectF(m_picture.rect()));
-    }
+    const QColor ground = palette().color(QPalette::Button);
+    const bool asDrawn = m_contentScale == 1.0 || isBuiltIn(m_picture);
+    // A user's picture is a raster of its own size: shown at the board's scale, smoothly.
+    if (!asDrawn) p.setRenderHint(QPainter::SmoothPixmapTransform);
+    // The cells and the rounded shape cut the paint region into many rectangles: one at a time.
+    paintByRects(p, area, [&] {
+        p.fillRect(board, ground);
+        if (asDrawn)
+            p.drawPixmap(board.topLeft(), m_picture);
+        else
+            p.drawPixmap(QRectF(board.topLeft(), m_picture.deviceIndependentSize() * m_contentScale),
+                         m_picture, QRectF(m_picture.rect()));
+    });
 }
 
 void Form1::contextMenuEvent(QContextMenuEvent* event) {

@@ -216,6 +216,10 @@ QString decode(const char* data, qsizetype size) {
     return out;
 }
 
+void prepare() {
+    decodeTables();
+}
+
 QString decode(const QByteArray& bytes) {
     return decode(bytes.constData(), bytes.size());
 }

@@ -21,6 +21,10 @@ QByteArray encode(const QString& text, bool* lossless = nullptr);
 // True when `text` can be written in code page 932 without loss.
 bool canEncode(const QString& text);
 
+// Builds the reading tables now, which the first decoding otherwise builds (start-up has a thread of
+// its own do it while the windows are built). Safe on any thread.
+void prepare();
+
 // True when `byte` starts a double-byte character.
 constexpr bool isLeadByte(unsigned char byte) {
     return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);

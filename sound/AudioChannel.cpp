@@ -101,29 +101,37 @@ AudioChannel::AudioChannel(const QString& alias, snd::SinkFactory sinkFactory, Q
 
 AudioChannel::~AudioChannel() {
     if (m_waitLoop) m_waitLoop->quit();
-    if (!m_player) return;
+    if (!m_state) return;
     {
         std::lock_guard lock(m_state->mutex);
         m_state->owner = nullptr;
     }
-    gst_element_set_state(m_player, GST_STATE_NULL);
-    gst_object_unref(m_player);
+    for (GstElement* player : {m_wavePlayer, m_generalPlayer})
+        if (player) {
+            gst_element_set_state(player, GST_STATE_NULL);
+            gst_object_unref(player);
+        }
 }
 
-bool AudioChannel::ensurePlayer() {
-    if (m_player) return true;
-    if (!snd::ensureGstInit()) return false;
-    if (!m_sinkFactory) m_sinkFactory = snd::desktopSinkFactory();
-    GstElement* player = snd::makePlayer(m_alias, m_sinkFactory);
-    if (!player) return false;
-    adopt(player);
+// Makes the WAV player or the general one the channel's current player, building it when first needed.
+bool AudioChannel::usePlayer(bool wave) {
+    GstElement*& slot = wave ? m_wavePlayer : m_generalPlayer;
+    if (!slot) {
+        if (!snd::ensureGstInit()) return false;
+        if (!m_sinkFactory) m_sinkFactory = snd::desktopSinkFactory();
+        GstElement* player =
+            wave ? snd::makeWavePlayer(m_alias, m_sinkFactory) : snd::makePlayer(m_alias, m_sinkFactory);
+        if (!player) return false;
+        adopt(player);
+    }
+    m_player = slot;
     return true;
 }
 
 // The player made ready in advance serves the first open only; one given up on later is replaced by a new
 // one. True when it holds `absolute`, of `type`, as that file still is: the channel then has it open.
 bool AudioChannel::adoptPrepared(const QString& absolute, snd::DeviceType type, const snd::FileStamp& stamp) {
-    if (m_player || !m_prepared) return false;
+    if (m_wavePlayer || m_generalPlayer || !m_prepared) return false;
     const snd::PreparedPlayer taken = std::exchange(m_prepared, nullptr)->take(m_alias);
     if (!taken.player) return false;
     adopt(taken.player);
@@ -133,17 +141,25 @@ bool AudioChannel::adoptPrepared(const QString& absolute, snd::DeviceType type, 
     return holds;
 }
 
+// Both players report to the same state: only the current one is ever out of its stopped state.
 void AudioChannel::adopt(GstElement* player) {
-    m_state = std::make_shared<BusState>();
-    m_state->owner = this;
+    if (!m_state) {
+        m_state = std::make_shared<BusState>();
+        m_state->owner = this;
+    }
     GstBus* bus = gst_element_get_bus(player);
     gst_bus_set_sync_handler(bus, &BusState::onMessage, new std::shared_ptr<BusState>(m_state),
                              &BusState::release);
     gst_object_unref(bus);
-    g_signal_connect_data(
-        player, "element-setup", G_CALLBACK(&BusState::onElementSetup),
-        new std::shared_ptr<BusState>(m_state), [](gpointer data, GClosure*) { BusState::release(data); },
-        GConnectFlags(0));
+    if (snd::isWavePlayer(player)) {
+        m_wavePlayer = player;
+    } else {
+        g_signal_connect_data(
+            player, "element-setup", G_CALLBACK(&BusState::onElementSetup),
+            new std::shared_ptr<BusState>(m_state), [](gpointer data, GClosure*) { BusState::release(data); },
+            GConnectFlags(0));
+        m_generalPlayer = player;
+    }
     m_player = player;
 }
 
@@ -169,12 +185,7 @@ bool AudioChannel::open(const QString& path, snd::DeviceType type) {
         m_stamp = stamp;
         return true;
     }
-    // The path travels as a file URI, never inside a command text.
-    gchar* uri = gst_filename_to_uri(QFile::encodeName(absolute).constData(), nullptr);
-    if (!uri) return false;
-    const QByteArray uriBytes(uri);
-    g_free(uri);
-    if (!openUri(uriBytes, type)) return false;
+    if (!openFile(absolute, type)) return false;
     m_fileName = path;
     m_stamp = stamp;
     return true;
@@ -196,10 +207,12 @@ bool AudioChannel::openWav(const QByteArray& wav) {
     return true;
 }
 
-bool AudioChannel::openUri(const QByteArray& uri, snd::DeviceType type) {
-    if (!ensurePlayer()) return false;
+bool AudioChannel::openFile(const QString& absolute, snd::DeviceType type) {
+    // A MIDI file is never a WAV, whatever its bytes say: the general player then refuses it as before.
+    const bool wave = type != snd::DeviceType::Sequencer && snd::isPlainPcmWav(absolute);
+    if (!usePlayer(wave)) return false;
     m_state->resetForOpen();
-    g_object_set(m_player, "uri", uri.constData(), nullptr);
+    if (!snd::setPlayerFile(m_player, absolute)) return false;
     const GstStateChangeReturn change = gst_element_set_state(m_player, GST_STATE_PAUSED);
     if (change == GST_STATE_CHANGE_FAILURE) {
         gst_element_set_state(m_player, GST_STATE_NULL);
@@ -214,7 +227,7 @@ bool AudioChannel::openUri(const QByteArray& uri, snd::DeviceType type) {
         timedOut = !m_state->wake.wait_for(lock, std::chrono::milliseconds(m_prerollTimeoutMs),
                                            [this] { return m_state->prerolled || m_state->failed; });
         // Each device opens only its own kind of file, whatever the media framework could decode.
-        const bool kindFits = type == snd::DeviceType::MpegVideo ||
+        const bool kindFits = wave || type == snd::DeviceType::MpegVideo ||
                               (type == snd::DeviceType::WaveAudio && m_state->sawWaveParser) ||
                               (type == snd::DeviceType::Sequencer && m_state->sawMidiParser);
         usable = !timedOut && m_state->prerolled && !m_state->failed && kindFits;
@@ -238,13 +251,15 @@ void AudioChannel::abandonPlayer() {
         std::lock_guard lock(m_state->mutex);
         m_state->owner = nullptr;
     }
-    GstElement* player = m_player;
+    // The other player, stopped, goes with it: a new state needs new players.
+    for (GstElement* player : {std::exchange(m_wavePlayer, nullptr), std::exchange(m_generalPlayer, nullptr)})
+        if (player)
+            std::thread([player] {
+                gst_element_set_state(player, GST_STATE_NULL);
+                gst_object_unref(player);
+            }).detach();
     m_player = nullptr;
     m_state.reset();
-    std::thread([player] {
-        gst_element_set_state(player, GST_STATE_NULL);
-        gst_object_unref(player);
-    }).detach();
 }
 
 void AudioChannel::stop() {

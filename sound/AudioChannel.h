@@ -1,5 +1,5 @@
 #pragma once
-// One sound channel: a player of its own under an alias ("731S1"), holding at most one open sound. It
+// One sound channel: players of its own under an alias ("731S1"), holding at most one open sound. It
 // offers the five operations the sound module is made of (close, open, stop, play to the end, play and
 // return), and a few more for the speech engine, which plays its synthesised audio on a channel of its own.
 //
@@ -76,10 +76,10 @@ class AudioChannel : public QObject {
   private:
     struct BusState;
 
-    bool ensurePlayer();
+    bool usePlayer(bool wave);
     bool adoptPrepared(const QString& absolute, snd::DeviceType type, const snd::FileStamp& stamp);
     void adopt(GstElement* player);
-    bool openUri(const QByteArray& uri, snd::DeviceType type);
+    bool openFile(const QString& absolute, snd::DeviceType type);
     void abandonPlayer();
     void onStreamEvent();
     bool streamEnded() const;
@@ -89,6 +89,10 @@ class AudioChannel : public QObject {
     QString m_alias;
     snd::SinkFactory m_sinkFactory;
     std::shared_ptr<snd::PreparedPlayers> m_prepared;
+    // A plain PCM WAV file plays on the WAV player, anything else on the general one; each is made when
+    // first needed, and m_player is the one the open sound (or the last) is on.
+    GstElement* m_wavePlayer = nullptr;
+    GstElement* m_generalPlayer = nullptr;
     GstElement* m_player = nullptr;
     std::shared_ptr<BusState> m_state;
     bool m_open = false;

@@ -156,6 +156,107 @@ GstElement* makePlayer(const QString& alias, const SinkFactory& sinkFactory) {
 
 namespace {
 
+constexpr char kWavePlayerMark[] = "fareboard-wave-player";
+
+// The parser's output, once it appears, goes on to the conversion.
+void linkParsed(GstElement*, GstPad* pad, gpointer data) {
+    GstPad* next = gst_element_get_static_pad(static_cast<GstElement*>(data), "sink");
+    if (next && !gst_pad_is_linked(next)) gst_pad_link(pad, next);
+    if (next) gst_object_unref(next);
+}
+
+quint32 le32(const char* p) {
+    return quint32(quint8(p[0])) | quint32(quint8(p[1])) << 8 | quint32(quint8(p[2])) << 16 |
+           quint32(quint8(p[3])) << 24;
+}
+quint16 le16(const char* p) {
+    return quint16(quint8(p[0]) | quint8(p[1]) << 8);
+}
+
+} // namespace
+
+bool isPlainPcmWav(const QString& path) {
+    // The chunks before the format are skipped by their headers; a file that needs more of them than
+    // this is left to the general player.
+    constexpr int kMaxChunks = 32;
+    constexpr quint16 kFormatPcm = 1, kFormatExtensible = 0xFFFE;
+    // The PCM subformat's GUID after its first two bytes, which hold the format tag.
+    static const QByteArray pcmGuidTail = QByteArray::fromHex("000000001000800000aa00389b71");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray riff = file.read(12);
+    if (riff.size() != 12 || !riff.startsWith("RIFF") || riff.mid(8, 4) != "WAVE") return false;
+    qint64 at = 12;
+    for (int i = 0; i < kMaxChunks; ++i) {
+        if (!file.seek(at)) return false;
+        const QByteArray head = file.read(8);
+        if (head.size() != 8) return false;
+        const quint32 size = le32(head.constData() + 4);
+        if (head.startsWith("data")) return false; // samples before any format
+        if (head.startsWith("fmt ")) {
+            if (size < 16) return false;
+            const QByteArray fmt = file.read(qMin<quint32>(size, 40));
+            if (fmt.size() < 16) return false;
+            const quint16 tag = le16(fmt.constData());
+            if (tag == kFormatPcm) return true;
+            return tag == kFormatExtensible && fmt.size() >= 40 && le16(fmt.constData() + 24) == kFormatPcm &&
+                   fmt.mid(26, 14) == pcmGuidTail;
+        }
+        at += 8 + qint64(size) + (size & 1); // chunks are padded to an even length
+    }
+    return false;
+}
+
+GstElement* makeWavePlayer(const QString& alias, const SinkFactory& sinkFactory) {
+    GstElement* source = gst_element_factory_make("filesrc", "source");
+    GstElement* parse = gst_element_factory_make("wavparse", nullptr);
+    GstElement* convert = gst_element_factory_make("audioconvert", nullptr);
+    GstElement* resample = gst_element_factory_make("audioresample", nullptr);
+    GstElement* sink = sinkFactory ? sinkFactory() : nullptr;
+    if (!sink) sink = gst_element_factory_make("autoaudiosink", nullptr);
+    if (!source || !parse || !convert || !resample || !sink) {
+        for (GstElement* e : {source, parse, convert, resample, sink})
+            if (e) gst_object_unref(gst_object_ref_sink(e));
+        return nullptr;
+    }
+    GstElement* player = gst_pipeline_new(alias.toUtf8().constData());
+    gst_object_ref_sink(player);
+    gst_bin_add_many(GST_BIN(player), source, parse, convert, resample, sink, nullptr);
+    if (!gst_element_link(source, parse) || !gst_element_link_many(convert, resample, sink, nullptr)) {
+        gst_object_unref(player);
+        return nullptr;
+    }
+    // The parser's output is there from the start in the versions at hand; one that adds it later is
+    // linked then.
+    if (!gst_element_link(parse, convert))
+        g_signal_connect(parse, "pad-added", G_CALLBACK(&linkParsed), convert);
+    g_object_set_data(G_OBJECT(player), kWavePlayerMark, GINT_TO_POINTER(1));
+    return player;
+}
+
+bool isWavePlayer(GstElement* player) {
+    return player && g_object_get_data(G_OBJECT(player), kWavePlayerMark);
+}
+
+bool setPlayerFile(GstElement* player, const QString& absolutePath) {
+    const QByteArray name = QFile::encodeName(absolutePath);
+    if (isWavePlayer(player)) {
+        GstElement* source = gst_bin_get_by_name(GST_BIN(player), "source");
+        if (!source) return false;
+        g_object_set(source, "location", name.constData(), nullptr);
+        gst_object_unref(source);
+        return true;
+    }
+    // The path travels as a file URI, never inside a command text.
+    gchar* uri = gst_filename_to_uri(name.constData(), nullptr);
+    if (!uri) return false;
+    g_object_set(player, "uri", uri, nullptr);
+    g_free(uri);
+    return true;
+}
+
+namespace {
+
 // A tenth of a second of silence as a WAV file, 8 kHz mono 16-bit.
 QByteArray silentWav() {
     const quint32 dataBytes = 800 * 2;
@@ -204,13 +305,20 @@ void noteWaveParser(GstElement*, GstElement* element, gpointer data) {
 
 enum class Preroll { Held, Stopped, Lost };
 
-// Takes `player` from stopped through the preroll of `uri`. Kept paused there when `keep` is set and the
-// file is of `type`, stopped otherwise; lost (given up) when it does not get ready in time.
-Preroll preroll(GstElement* player, const QByteArray& uri, DeviceType type, bool keep) {
-    std::atomic<bool> sawWaveParser = false;
+// Takes `player` from stopped through the preroll of the file at `path`. Kept paused there when `keep` is
+// set and the file is of `type`, stopped otherwise; lost (given up) when it does not get ready in time.
+Preroll preroll(GstElement* player, const QString& path, DeviceType type, bool keep) {
+    const bool wave = isWavePlayer(player);
+    std::atomic<bool> sawWaveParser = wave;
     const gulong setup =
-        g_signal_connect(player, "element-setup", G_CALLBACK(&noteWaveParser), &sawWaveParser);
-    g_object_set(player, "uri", uri.constData(), nullptr);
+        wave ? 0 : g_signal_connect(player, "element-setup", G_CALLBACK(&noteWaveParser), &sawWaveParser);
+    auto disconnect = [&] {
+        if (setup) g_signal_handler_disconnect(player, setup);
+    };
+    if (!setPlayerFile(player, path)) {
+        disconnect();
+        return Preroll::Stopped;
+    }
     GstBus* bus = gst_element_get_bus(player);
     GstStateChangeReturn change = gst_element_set_state(player, GST_STATE_PAUSED);
     if (change == GST_STATE_CHANGE_ASYNC) {
@@ -218,7 +326,7 @@ Preroll preroll(GstElement* player, const QByteArray& uri, DeviceType type, bool
         GstMessage* done = gst_bus_timed_pop_filtered(
             bus, kPrerollTimeoutMs * GST_MSECOND, GstMessageType(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR));
         if (!done) {
-            g_signal_handler_disconnect(player, setup);
+            disconnect();
             gst_object_unref(bus);
             abandon(player);
             return Preroll::Lost;
@@ -226,7 +334,7 @@ Preroll preroll(GstElement* player, const QByteArray& uri, DeviceType type, bool
         if (GST_MESSAGE_TYPE(done) == GST_MESSAGE_ERROR) change = GST_STATE_CHANGE_FAILURE;
         gst_message_unref(done);
     }
-    g_signal_handler_disconnect(player, setup);
+    disconnect();
     const bool held =
         keep && change != GST_STATE_CHANGE_FAILURE && (type != DeviceType::WaveAudio || sawWaveParser.load());
     if (!held) gst_element_set_state(player, GST_STATE_NULL);
@@ -235,13 +343,6 @@ Preroll preroll(GstElement* player, const QByteArray& uri, DeviceType type, bool
     gst_bus_set_flushing(bus, FALSE);
     gst_object_unref(bus);
     return held ? Preroll::Held : Preroll::Stopped;
-}
-
-QByteArray fileUri(const QString& path) {
-    gchar* text = gst_filename_to_uri(QFile::encodeName(path).constData(), nullptr);
-    const QByteArray uri(text ? text : "");
-    g_free(text);
-    return uri;
 }
 
 } // namespace
@@ -329,32 +430,41 @@ struct PreparedPlayers::State {
     }
 
     // A tenth of a second of silence read from a file, as the channels' sounds are, so that the file
-    // source is among what gets ready. Written when first needed, removed when the run ends.
+    // source is among what gets ready. Written when first needed, removed when the run ends; empty when it
+    // cannot be written.
     class Silence {
       public:
-        const QByteArray& uri() {
-            if (!m_uri.isEmpty()) return m_uri;
+        const QString& path() {
+            if (m_tried) return m_path;
+            m_tried = true;
             const QByteArray wav = silentWav();
             if (m_file.open() && m_file.write(wav) == wav.size() && m_file.flush())
-                m_uri = fileUri(m_file.fileName());
-            if (m_uri.isEmpty()) m_uri = "data:audio/x-wav;base64," + wav.toBase64();
-            return m_uri;
+                m_path = m_file.fileName();
+            return m_path;
         }
 
       private:
         QTemporaryFile m_file{QDir::tempPath() + QStringLiteral("/fareboard-XXXXXX.wav")};
-        QByteArray m_uri;
+        QString m_path;
+        bool m_tried = false;
     };
 
     static PreparedPlayer work(const Job& job, const SinkFactory& sinkFactory, Silence& silence) {
         PreparedPlayer made;
-        made.player = job.player ? job.player : makePlayer(job.entry->alias, sinkFactory);
-        if (!made.player) return made;
-        if (job.player) gst_element_set_state(made.player, GST_STATE_NULL);
         const FileStamp stamp = job.path.isEmpty() ? FileStamp() : stampOf(job.path);
-        const QByteArray uri = stamp.valid ? fileUri(job.path) : QByteArray();
-        if (!uri.isEmpty()) {
-            switch (preroll(made.player, uri, job.type, true)) {
+        // The silence and plain WAV sounds need only the WAV player; anything else the general one.
+        const bool wave = !stamp.valid || (job.type != DeviceType::Sequencer && isPlainPcmWav(job.path));
+        GstElement* reused = job.player;
+        if (reused && isWavePlayer(reused) != wave) {
+            gst_element_set_state(reused, GST_STATE_NULL);
+            gst_object_unref(reused);
+            reused = nullptr;
+        }
+        made.player = reused ? reused : (wave ? makeWavePlayer : makePlayer)(job.entry->alias, sinkFactory);
+        if (!made.player) return made;
+        if (reused) gst_element_set_state(made.player, GST_STATE_NULL);
+        if (stamp.valid) {
+            switch (preroll(made.player, job.path, job.type, true)) {
             case Preroll::Held:
                 made.path = job.path;
                 made.type = job.type;
@@ -367,7 +477,8 @@ struct PreparedPlayers::State {
             }
         }
         // A player made ready before needs no second silence.
-        if (!job.player && preroll(made.player, silence.uri(), DeviceType::WaveAudio, false) == Preroll::Lost)
+        if (!reused && !silence.path().isEmpty() &&
+            preroll(made.player, silence.path(), DeviceType::WaveAudio, false) == Preroll::Lost)
             return {};
         return made;
     }

@@ -54,9 +54,21 @@ struct FileStamp {
 };
 FileStamp stampOf(const QString& path);
 
-// A channel's player: audio only, named after the channel's alias, its output made by `sinkFactory`.
-// nullptr when the media framework has no player.
+// True when `path` is a RIFF WAVE file of plain integer PCM (format tag 1, or the extensible format with
+// the PCM subformat), as its header says; only the header's chunk headers are read, a bounded number.
+bool isPlainPcmWav(const QString& path);
+
+// A channel's player for any sound the media framework decodes: audio only, named after the channel's
+// alias, its output made by `sinkFactory`. nullptr when the media framework has no player.
 GstElement* makePlayer(const QString& alias, const SinkFactory& sinkFactory);
+// A channel's player for plain PCM WAV files only (isPlainPcmWav): file, WAV parser, conversion and
+// resampling, the output. It needs far less of the media framework than makePlayer's, which is then
+// never loaded while a channel plays nothing else. Named and owned as makePlayer's.
+GstElement* makeWavePlayer(const QString& alias, const SinkFactory& sinkFactory);
+// True for a player made by makeWavePlayer.
+bool isWavePlayer(GstElement* player);
+// Makes a stopped player open `absolutePath` when it next starts; false when the path has no URI.
+bool setPlayerFile(GstElement* player, const QString& absolutePath);
 
 // A player handed over to its channel: stopped, or holding `path` prerolled (paused at its start) as a
 // channel holds an open sound.
@@ -69,8 +81,9 @@ struct PreparedPlayer {
 
 // The players of a set of channels, made ready on a thread of its own while the windows come up:
 // GStreamer started, the desktop's output probed (when the players go there), then for each alias in
-// turn a player built with its output and taken once through the preroll of a short silent WAV file. That
-// loads and builds everything a channel's first sound would otherwise wait for. A ready player is left
+// turn a WAV player built with its output and taken once through the preroll of a short silent WAV file.
+// That loads and builds everything a channel's first WAV sound would otherwise wait for; a channel told
+// to expect another kind of sound gets the general player instead. A ready player is left
 // stopped, holding no thread, timer or open output until its channel opens a sound, unless it was told
 // the sound its channel will play first: it then holds that sound prerolled, paused, as an open channel
 // does.

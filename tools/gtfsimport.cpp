@@ -794,7 +794,7 @@ Import importRoute(const Feed& feed, const ImportRequest& request, const QString
     for (size_t t = 0; t < chosen->trips.size() && !request.tripId.isEmpty(); ++t)
         if (q(chosen->trips[t]) == request.tripId) headsign = chosen->headsigns[t];
     if (headsign.empty()) headsign = chosen->stopHeadsign;
-    im.headsign = headsign.empty() ? im.rows.back().Chimei
+    im.headsign = headsign.empty() ? im.rows.back().Chimei.text()
                                    : boardName(q(headsign), say("headsign", "行先"), &im.warnings);
 
     const hy3::Bytes file = hy3::fareFileFromStops(im.rows);

@@ -371,7 +371,7 @@ Bytes fareFileFromStops(const std::vector<StopRow>& stops) {
     // move the bytes.
     qsizetype room = 2;
     for (const StopRow& row : stops)
-        room += 4 + 2 * row.Chimei.size() + 2 * kDataColumns;
+        room += 4 + 2 * row.Chimei.text().size() + 2 * kDataColumns;
     out.reserve(room);
     putInt16(out, int(stops.size()));
     for (size_t e = 0; e < stops.size(); ++e) {

@@ -341,6 +341,86 @@ class TestFareTable : public QObject {
         QVERIFY(m.seen.isEmpty());
     }
 
+    // The table decodes a name when it is first read: whatever the bytes, it reads exactly as the
+    // file reader decodes them, bytes the code page does not hold included.
+    void namesReadAsTheReaderDecodesThem_data() {
+        QTest::addColumn<QByteArray>("name");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("ascii and half-width kana") << QByteArray("No.5 \xca\xde\xbd");
+        QTest::newRow("double-byte") << cp932::encode(QStringLiteral("市立総合病院前"));
+        QTest::newRow("lead byte at the end") << QByteArray("\x82\xa0\x82", 3);
+        QTest::newRow("lead byte with a bad trail") << QByteArray("\x81\x7f\x41", 3);
+        QTest::newRow("bytes outside the code page") << QByteArray("\x80\xa0\xfd\xfe\xff", 5);
+        QTest::newRow("NUL inside") << QByteArray("A\0B", 3);
+        QTest::newRow("long") << cp932::encode(QStringLiteral("停").repeated(2000));
+    }
+    void namesReadAsTheReaderDecodesThem() {
+        QFETCH(QByteArray, name);
+        const QByteArray bytes = countOnly(2) + record(name, 1, 0) + record("B", 2, 0);
+        auto io = std::make_unique<DataIo>();
+        Messages m;
+        QVERIFY(LoadFareFile(nullptr, *io, write("names.hy3", bytes), 1));
+        QCOMPARE(io->row(1).isEmpty(), false); // the ticket number is set
+        QCOMPARE(io->row(1).Chimei.isEmpty(), name.isEmpty());
+        const QString expected = cp932::decode(name);
+        QCOMPARE(readFareFile(bytes).records[0].Chimei.text(), expected);
+        QCOMPARE(io->row(1).Chimei.text(), expected);
+        QCOMPARE(io->row(1).Chimei.text(), expected); // read again, now as text
+    }
+
+    // Rows not yet read when the table changes: a refused file leaves their names and values readable,
+    // a value written changes only itself, a row taken out of the table keeps what it held after the
+    // next route, and a route padded far past its records keeps its rows when only the records are
+    // kept. Names of odd lengths leave the values unaligned in the file.
+    void rowsNotYetReadSurviveTheNextRoute() {
+        auto io = std::make_unique<DataIo>();
+        Messages m;
+        const auto longName = [](int r) { return QStringLiteral("市立総合病院前東口第%1乗り場").arg(r); };
+        const auto base = [](int r) { return 200 * r - 32000; };
+        const auto expected = [](const QString& name, int seiri, int from) {
+            StopRow row;
+            row.Chimei = name;
+            row.SeiriNum = int16_t(seiri);
+            for (int k = 1; k <= kDataColumns; ++k)
+                row.Data[size_t(k - 1)] = int16_t(from + k);
+            return row;
+        };
+        const auto longRow = [&](int r) { return expected(longName(r), r, base(r)); };
+        QByteArray longest = countOnly(kFareRows);
+        for (int r = 1; r <= kFareRows; ++r)
+            longest += record(cp932::encode(longName(r)), r, base(r));
+        QVERIFY(LoadFareFile(nullptr, *io, write("long.hy3", longest), 1));
+        QVERIFY(!LoadFareFile(nullptr, *io, write("zero.hy3", countOnly(0)), 1));
+        QVERIFY(io->row(kFareRows) == longRow(kFareRows));
+        QCOMPARE(io->row(kFareRows).dataAt(kDataColumns), int16_t(base(kFareRows) + kDataColumns));
+        const StopRow kept = io->row(5);
+        StopName keptName = io->row(6).Chimei;
+        const FareData keptData = io->row(8).Data;
+
+        QVERIFY(LoadFareFile(nullptr, *io, write("long.hy3", longest), 1)); // all unread again
+        QCOMPARE(io->SetFareItem(10, 5, 777), 0);
+        QVERIFY(!LoadFareFile(nullptr, *io, write("zero.hy3", countOnly(0)), 1));
+        StopRow written = longRow(10);
+        written.Data[2] = 777;
+        QVERIFY(io->row(10) == written);
+        const StopRow keptUnread = io->row(7);
+
+        QByteArray padded =
+            countOnly(3) + record("A", 1, -5) + record("\xb4\xb7", 2, 100) + record("C", 3, 0);
+        padded += QByteArray(200 * 1024, '\x82');
+        QVERIFY(LoadFareFile(nullptr, *io, write("padded.hy3", padded), 1));
+        QVERIFY(kept == longRow(5));
+        QCOMPARE(keptName, longName(6));
+        QVERIFY(keptData == longRow(8).Data);
+        QVERIFY(keptUnread == longRow(7));
+        QVERIFY(io->row(1) == expected(QStringLiteral("A"), 1, -5));
+        QVERIFY(io->row(2) == expected(QStringLiteral("ｴｷ"), 2, 100));
+        QVERIFY(io->row(3) == expected(QStringLiteral("C"), 3, 0));
+        for (int r = 4; r <= kFareRows; ++r)
+            QVERIFY2(io->row(r).isEmpty(), qPrintable(QString::number(r)));
+        QCOMPARE(m.seen.size(), 2);
+    }
+
     void shortFileLoadsWithEmptyRows() {
         auto io = std::make_unique<DataIo>();
         QVERIFY(LoadFareFile(nullptr, *io, write("a.hy3", fareFile(10)), 1));

@@ -64,6 +64,7 @@ struct Rendered {
     int rate = 0;
     qint64 durationNs = 0;
     double peak = 0; // the buffer's largest sample, 1.0 at full scale
+    QString player;  // the kind of player that rendered it: "pipeline" (the WAV player) or "playbin"
 };
 
 // The largest sample of a raw audio buffer of 16-bit, 32-bit or floating-point samples, as a fraction of
@@ -155,12 +156,15 @@ class ProbeSinks {
     }
 
   private:
-    static QString playerName(GstElement* sink) {
+    // The name of the player the sink is in; `kind` gets the player's factory name.
+    static QString playerName(GstElement* sink, QString* kind = nullptr) {
         QString name;
         for (GstObject* o = gst_object_get_parent(GST_OBJECT(sink)); o;) {
             gchar* n = gst_object_get_name(o);
             name = QString::fromUtf8(n);
             g_free(n);
+            if (GstElementFactory* factory = gst_element_get_factory(GST_ELEMENT(o)); factory && kind)
+                *kind = QString::fromUtf8(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)));
             GstObject* up = gst_object_get_parent(o);
             gst_object_unref(o);
             o = up;
@@ -170,7 +174,7 @@ class ProbeSinks {
 
     static void onHandoff(GstElement* sink, GstBuffer* buffer, GstPad* pad, gpointer data) {
         auto* self = static_cast<ProbeSinks*>(data);
-        Rendered r{Clock::now(), 0, 0};
+        Rendered r{Clock::now(), 0, 0, 0, {}};
         if (GstCaps* caps = gst_pad_get_current_caps(pad)) {
             const GstStructure* s = gst_caps_get_structure(caps, 0);
             gst_structure_get_int(s, "rate", &r.rate);
@@ -178,7 +182,7 @@ class ProbeSinks {
             gst_caps_unref(caps);
         }
         r.durationNs = GST_BUFFER_DURATION_IS_VALID(buffer) ? qint64(GST_BUFFER_DURATION(buffer)) : 0;
-        const QString player = playerName(sink);
+        const QString player = playerName(sink, &r.player);
         std::unique_lock lock(self->m_mutex);
         self->m_rendered[player].push_back(r);
         if (g_object_get_data(G_OBJECT(sink), "hang"))

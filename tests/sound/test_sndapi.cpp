@@ -5,6 +5,8 @@
 #include "snd_fixture.h"
 #include "sound/mdlSndAPI.h"
 
+#include <QSet>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -13,6 +15,59 @@ using namespace sndtest;
 using snd::DeviceType;
 
 Q_DECLARE_METATYPE(std::optional<snd::DeviceType>)
+
+namespace {
+
+// A mono WAV of a sine at `rate`: 16-bit integers (format 1) or 32-bit floats (format 3), with the plain
+// format chunk or the extensible one (whose subformat then holds the format).
+QByteArray sineWavAs(quint16 format, bool extensible, double seconds, int rate) {
+    const int bits = format == 3 ? 32 : 16;
+    QByteArray samples;
+    for (int i = 0; i < int(seconds * rate); ++i) {
+        const double v = 0.4 * std::sin(2 * M_PI * 440.0 * i / rate);
+        char bytes[4];
+        if (format == 3) {
+            qToLittleEndian<float>(float(v), bytes);
+        } else {
+            qToLittleEndian<qint16>(qint16(v * 32767), bytes);
+        }
+        samples.append(bytes, bits / 8);
+    }
+    QByteArray fmt;
+    auto put = [&fmt](quint32 v, int n) {
+        for (int i = 0; i < n; ++i)
+            fmt.append(char(v >> (8 * i)));
+    };
+    put(extensible ? 0xFFFE : format, 2);
+    put(1, 2);
+    put(quint32(rate), 4);
+    put(quint32(rate * bits / 8), 4);
+    put(quint32(bits / 8), 2);
+    put(quint32(bits), 2);
+    if (extensible) {
+        put(22, 2);
+        put(quint32(bits), 2);
+        put(4, 4); // front centre
+        put(format, 2);
+        fmt += QByteArray::fromHex("000000001000800000aa00389b71");
+    }
+    QByteArray size(4, 0);
+    QByteArray wav = "WAVEfmt ";
+    qToLittleEndian<quint32>(quint32(fmt.size()), size.data());
+    wav += size + fmt + "data";
+    qToLittleEndian<quint32>(quint32(samples.size()), size.data());
+    wav += size + samples;
+    qToLittleEndian<quint32>(quint32(wav.size()), size.data());
+    return "RIFF" + size + wav;
+}
+
+// `wav` with the 16-bit field at `offset` of its header set to `value`.
+QByteArray withField(QByteArray wav, int offset, quint16 value) {
+    qToLittleEndian<quint16>(value, wav.data() + offset);
+    return wav;
+}
+
+} // namespace
 
 class TestSndApi : public QObject {
     Q_OBJECT
@@ -99,6 +154,100 @@ class TestSndApi : public QObject {
         QVERIFY2(took >= seconds - 0.05 && took < seconds + 1.5, qPrintable(QString::number(took)));
         QVERIFY(!ch("S2")->isPlaying());
         QVERIFY(ch("S2")->isOpen()); // a channel stays open after playing, until the next play
+    }
+
+    // One channel plays each kind of file in turn: a plain PCM WAV on the small WAV player, anything else
+    // on the general one, each heard whole at its own rate and ended, whatever the channel played before.
+    void eachKindPlaysWholeOnOneChannelOneAfterAnother_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("rate"); // 0: the synthesiser's own
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<QString>("player");
+        QTest::newRow("PCM WAV") << "pcm.wav" << 16000 << 0.4 << "pipeline";
+        QTest::newRow("MP3") << "sine.mp3" << 22050 << 0.5 << "playbin";
+        QTest::newRow("extensible PCM WAV") << "extensible.wav" << 11025 << 0.3 << "pipeline";
+        QTest::newRow("MIDI") << "note.mid" << 0 << 0.5 << "playbin";
+        QTest::newRow("float WAV") << "float.wav" << 8000 << 0.3 << "playbin";
+        QTest::newRow("extensible float WAV") << "extensible-float.wav" << 12000 << 0.3 << "playbin";
+        QTest::newRow("PCM WAV after them") << "again.wav" << 24000 << 0.4 << "pipeline";
+    }
+    void eachKindPlaysWholeOnOneChannelOneAfterAnother() {
+        QFETCH(QString, name);
+        QFETCH(int, rate);
+        QFETCH(double, seconds);
+        QFETCH(QString, player);
+        QString path;
+        if (name == QLatin1String("pcm.wav") || name == QLatin1String("again.wav"))
+            path = file(name, sineWav(seconds, rate));
+        if (name == QLatin1String("extensible.wav")) path = file(name, sineWavAs(1, true, seconds, rate));
+        if (name == QLatin1String("float.wav")) path = file(name, sineWavAs(3, false, seconds, rate));
+        if (name == QLatin1String("extensible-float.wav"))
+            path = file(name, sineWavAs(3, true, seconds, rate));
+        if (name.endsWith(QLatin1String(".mid"))) path = file(name, noteMidi(seconds));
+        if (name.endsWith(QLatin1String(".mp3"))) {
+            path = m_dir.filePath(name);
+            QVERIFY(makeMp3(file(QStringLiteral("for-kinds.wav"), sineWav(seconds, rate)), path));
+        }
+        QSignalSpy finished(ch("S4"), &AudioChannel::finished);
+        const auto start = Clock::now();
+        m_snd->PlaySnd(path, QStringLiteral("S4"), true, 0);
+        const double took = secondsSince(start);
+
+        double heard = 0;
+        QSet<QString> players;
+        for (const Rendered& r : m_sinks.rendered(alias("S4")))
+            if (r.at > start) {
+                heard += r.durationNs / 1e9;
+                players << r.player;
+                if (rate) QCOMPARE(r.rate, rate);
+            }
+        QCOMPARE(players, QSet<QString>{player});
+        QVERIFY2(qAbs(heard - seconds) < 0.12, qPrintable(QString::number(heard)));
+        QVERIFY2(took >= seconds - 0.05 && took < seconds + 1.5, qPrintable(QString::number(took)));
+        QCOMPARE(finished.count(), 1);
+        QVERIFY(ch("S4")->isOpen());
+
+        // Played again unchanged, it starts over on the same player.
+        const auto again = Clock::now();
+        m_snd->PlaySnd(path, QStringLiteral("S4"), true, 0);
+        QCOMPARE(finished.count(), 2);
+        QVERIFY(m_sinks.buffersAfter(alias("S4"), again) > 0);
+    }
+
+    // A plain PCM WAV whose header is damaged: what its samples hold is heard and it ends; a header that
+    // no player can take closes the channel, as any file that cannot play does.
+    void aPcmWavWithADamagedHeader_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<double>("seconds"); // heard, or -1 when it cannot play
+        const QByteArray wav = sineWav(0.6, 16000);
+        QTest::newRow("data chunk cut short") << wav.left(44 + 16000) << 0.5;
+        QTest::newRow("no samples at all") << wav.left(44) << 0.0;
+        QTest::newRow("zero channels") << withField(wav, 22, 0) << -1.0;
+        QTest::newRow("zero bits per sample") << withField(wav, 34, 0) << -1.0;
+        QTest::newRow("format chunk cut short") << wav.left(30) << -1.0;
+    }
+    void aPcmWavWithADamagedHeader() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(double, seconds);
+        const QString path = file(QStringLiteral("damaged.wav"), bytes);
+        m_snd->PlaySnd(file(QStringLiteral("playing.wav"), sineWav(2, 16000)), QStringLiteral("S4"), false,
+                       0);
+        QTest::qWait(100);
+        const auto start = Clock::now();
+        m_snd->PlaySnd(path, QStringLiteral("S4"), true, 0);
+        QVERIFY(secondsSince(start) < seconds + 1.5);
+        double heard = 0;
+        for (const Rendered& r : m_sinks.rendered(alias("S4")))
+            if (r.at > start) heard += r.durationNs / 1e9;
+        if (seconds < 0) {
+            QCOMPARE(heard, 0.0);
+            QVERIFY(!ch("S4")->isOpen());
+        } else {
+            QVERIFY2(qAbs(heard - seconds) < 0.12, qPrintable(QString::number(heard)));
+            QVERIFY(!ch("S4")->isPlaying());
+        }
+        // The channel plays the next sound as ever.
+        QVERIFY(plays(file(QStringLiteral("next.wav"), sineWav(0.2, 16000))));
     }
 
     // A MIDI note at full velocity comes out about as loud as a full-scale WAV, not 30 dB below it.
