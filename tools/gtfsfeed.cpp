@@ -705,6 +705,7 @@ class RowReader {
                 int passed = 0;
                 const char* const next = passRun(p, end, m_run, &passed);
                 if (passed > 0) {
+                    m_repeated = true;
                     reader.skipLines(next, passed);
                     continue;
                 }
@@ -735,7 +736,9 @@ class RowReader {
                 if (!m_decided || !same(key, m_lastKey)) {
                     m_lastKept = (*keep)(key);
                     m_lastKey.assign(key);
-                    m_passable = false;
+                    // After a key of several lines the next is likely one too (one trip's stop times
+                    // after another's): its run is set up at its first line, not its second.
+                    m_passable = m_repeated && !m_lastKept && m_run.set(key, keyField);
                     m_repeated = false;
                     m_decided = true;
                 } else if (!m_repeated) {

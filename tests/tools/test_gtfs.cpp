@@ -455,6 +455,13 @@ class TestGtfs : public QObject {
                                            ",T1,6\n" + longStop + ",T2,7\n" +
                                            QByteArray("G,T2,8\n").repeated(20) + "H,T22,9\n,T2,\n" +
                                            QByteArray("I,T2,10\n").repeated(20) + "J,T1,11\n";
+        // A key after a run of another key has its own run set up at its first line.
+        QTest::newRow("runs back to back")
+            << QByteArray("trip_id,stop_id,n\n") << QByteArray("T2,A,1\n")
+            << QByteArray("T3,B,0\n").repeated(20) + "T1,C,2\nT1,D,3\n" +
+                   QByteArray("T4,E,0\n").repeated(20) + "T1,F,4\nT1,F,5\nT5,G,0\nT1,G,6\n" +
+                   QByteArray("T3,H,0\n").repeated(20) + "T33,I,0\n" + QByteArray("T3,J,0\n").repeated(20) +
+                   ",K,5\nT1,L,6\n";
         QTest::newRow("key third") << QByteArray("n,stop_id,trip_id\n") << QByteArray("1,A,T2\n")
                                    << QByteArray("2,B,T1\n") + QByteArray("3,C,T2\n").repeated(20) +
                                           "4,D,T1\n";
