@@ -58,8 +58,9 @@ PropertyBag stripDesign() {
     return bag;
 }
 
-// A ticket-number label drawn at the board's scale: its font stays the design font that the label
-// styles set, and the text is laid out anew in that font scaled, never a small text stretched.
+// A ticket-number label. It holds the text, font, colours and place, and its changes repaint what lies
+// under it; the board draws its text in the board's own paint, one painter for all sixty labels instead
+// of a paint of its own for each (the labels have no background, so the board paints under them anyway).
 class BoardLabel : public QLabel {
   public:
     using QLabel::QLabel;
@@ -69,10 +70,19 @@ class BoardLabel : public QLabel {
         update();
     }
 
-  protected:
-    void paintEvent(QPaintEvent* event) override {
+    // The text as the label itself would draw it, with `p` at the label's top-left corner. At another
+    // scale the font stays the design font that the label styles set, and the text is laid out anew in
+    // that font scaled, never a small text stretched.
+    void drawText(QPainter& p) const {
         if (m_scale == 1.0) {
-            QLabel::paintEvent(event);
+            // What QLabel draws for plain text: no frame, no margin, no indent.
+            p.setFont(font());
+            const Qt::LayoutDirection direction = text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+            const int flags =
+                QStyle::visualAlignment(direction, alignment()) |
+                (direction == Qt::LeftToRight ? Qt::TextForceLeftToRight : Qt::TextForceRightToLeft);
+            style()->drawItemText(&p, contentsRect(), flags, palette(), isEnabled(), text(),
+                                  foregroundRole());
             return;
         }
         QFont scaledFont = font();
@@ -80,11 +90,13 @@ class BoardLabel : public QLabel {
             scaledFont.setPointSizeF(scaledFont.pointSizeF() * m_scale);
         else
             scaledFont.setPixelSize(std::max(1, int(std::lround(scaledFont.pixelSize() * m_scale))));
-        QPainter p(this);
         p.setFont(scaledFont);
         style()->drawItemText(&p, contentsRect(), QStyle::visualAlignment(layoutDirection(), alignment()),
                               palette(), isEnabled(), text(), foregroundRole());
     }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {}
 
   private:
     qreal m_scale = 1.0;
@@ -424,6 +436,7 @@ void Form1::paintEvent(QPaintEvent* event) {
         if (showingBuiltIn) m_picture = m_builtIn[0];
     }
     QPainter p(this);
+    m_defaultRenderHints = p.renderHints();
     const QRect board = contentRect();
     QRegion area = event->region() & board;
     if (showsBackground()) {
@@ -453,6 +466,25 @@ void Form1::paintEvent(QPaintEvent* event) {
             p.drawPixmap(QRectF(board.topLeft(), m_picture.deviceIndependentSize() * m_contentScale),
                          m_picture, QRectF(m_picture.rect()));
     });
+    drawLabels(p, event->region());
+}
+
+void Form1::drawLabels(QPainter& p, const QRegion& region) const {
+    // Over the picture and under the cells, where the labels lie; each label's text is drawn by a
+    // painter in the state a label's own painter starts in, clipped to the label.
+    p.setRenderHints(p.renderHints(), false);
+    p.setRenderHints(m_defaultRenderHints);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    for (QLabel* label : m_labels) {
+        const QRect place = label->geometry();
+        if (!label->isVisibleTo(this) || !region.intersects(place)) continue;
+        p.save();
+        p.translate(place.topLeft());
+        p.setClipRect(QRect(QPoint(), place.size()));
+        p.setPen(QPen(label->palette().brush(label->foregroundRole()), 1));
+        static_cast<const BoardLabel*>(label)->drawText(p);
+        p.restore();
+    }
 }
 
 void Form1::contextMenuEvent(QContextMenuEvent* event) {

@@ -10,6 +10,7 @@
 #include "companion/platform.h"
 
 #include <QLabel>
+#include <QPainter>
 #include <QPixmap>
 #include <QPoint>
 #include <QPointer>
@@ -124,6 +125,7 @@ class Form1 : public QWidget {
     void createClock();
     void createStrip();
     void drawBuiltInPictures();
+    void drawLabels(QPainter& p, const QRegion& region) const;
     void startBuiltInPictures();
     void takeBuiltInPictures() const;
     void spreadDegitSettings(int index);
@@ -152,6 +154,7 @@ class Form1 : public QWidget {
     bool m_fullScreen = false;
     QPoint m_windowedPos; // the window's place while it is full screen, kept as the place to save
     bool m_regionApplied = false;
+    QPainter::RenderHints m_defaultRenderHints; // those of a painter as it starts
     QColor m_background = Qt::black;
     bool m_translucent = false;
 
