@@ -455,18 +455,13 @@ struct Sse2Scan {
 };
 #endif
 
-// The sum of two words and a carry in, the carry out left in `carry`.
+// The sum of two words and a carry in, the carry out left in `carry` (the intrinsic for it leaves the
+// sum in memory, in the loop's longest chain).
 inline uint64_t addWithCarry(uint64_t a, uint64_t b, unsigned char* carry) {
-#if defined(__x86_64__)
-    unsigned long long sum;
-    *carry = _addcarry_u64(*carry, a, b, &sum);
-    return sum;
-#else
     const uint64_t sum = a + b;
     const uint64_t total = sum + *carry;
     *carry = (sum < a) | (total < sum);
     return total;
-#endif
 }
 
 // Where the keys of a chunk's lines start, for a key past the first field: a carry is let run from each
@@ -669,9 +664,10 @@ FB_GTFS_AVX2_TARGET uint64_t oddBytesAvx2(const char* base, const char* end, uin
     return quotes | loneCrs(crs, nl, base, end);
 }
 
+// A function of its own for each field and key size, so that its registers are its loop's alone.
 template <int field, bool oneWord>
-FB_GTFS_AVX2_TARGET const char* passRunAvx2In(const char* p, const char* end, RunKey* run, const KeepFn& keep,
-                                              int* lines) {
+FB_GTFS_AVX2_TARGET __attribute__((noinline)) const char*
+passRunAvx2In(const char* p, const char* end, RunKey* run, const KeepFn& keep, int* lines) {
     int passed = 0;
     uint64_t startIn = 1;
     unsigned char carry[kRunFields] = {};

@@ -105,19 +105,20 @@ class IdIndex {
         size_t value;
     };
     // Eight bytes a step, the last few by loads of a fixed size (no library call): ids are short, and
-    // one is hashed for every row of the stop times. The ids of one feed differ mostly in their last
-    // bytes ("Z040_01", "Z040_02"), so every bit of the result is made to depend on every byte: the
-    // slot is taken from the low bits.
+    // one is hashed for every stop and for every trip of the stop times, so a short id costs one
+    // multiplication. The ids of one feed differ mostly in their last bytes ("Z040_01", "Z040_02"):
+    // the high half of the product, where every byte of the id counts, is folded into the low bits that
+    // the slot is taken from.
     static size_t hash(SV s) {
         const char* const p = s.data();
         const size_t n = s.size();
-        uint64_t h = 0x9E3779B97F4A7C15ULL ^ n;
+        uint64_t h = 0x9E3779B97F4A7C15ULL * (n + 1);
         size_t i = 0;
         for (; i + 8 <= n; i += 8) {
             uint64_t w;
             std::memcpy(&w, p + i, 8);
             h = (h ^ w) * 0xFF51AFD7ED558CCDULL;
-            h ^= h >> 32;
+            h ^= h >> 29;
         }
         uint64_t w = 0;
         const size_t left = n - i;
@@ -132,10 +133,7 @@ class IdIndex {
                 uint64_t(uint8_t(p[n - 1])) << 16;
         }
         h = (h ^ w) * 0xC4CEB9FE1A85EC53ULL;
-        h ^= h >> 33;
-        h *= 0xFF51AFD7ED558CCDULL;
-        h ^= h >> 33;
-        return size_t(h);
+        return size_t(h ^ (h >> 32));
     }
     void grow() {
         std::vector<Entry> entries = std::move(m_entries);
