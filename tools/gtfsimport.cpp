@@ -105,20 +105,19 @@ class IdIndex {
         size_t value;
     };
     // Eight bytes a step, the last few by loads of a fixed size (no library call): ids are short, and
-    // one is hashed for every stop and for every trip of the stop times, so a short id costs one
-    // multiplication. The ids of one feed differ mostly in their last bytes ("Z040_01", "Z040_02"):
-    // the high half of the product, where every byte of the id counts, is folded into the low bits that
-    // the slot is taken from.
+    // one is hashed for every row of the stop times. The ids of one feed differ mostly in their last
+    // bytes ("Z040_01", "Z040_02"), so every bit of the result is made to depend on every byte: the
+    // slot is taken from the low bits.
     static size_t hash(SV s) {
         const char* const p = s.data();
         const size_t n = s.size();
-        uint64_t h = 0x9E3779B97F4A7C15ULL * (n + 1);
+        uint64_t h = 0x9E3779B97F4A7C15ULL ^ n;
         size_t i = 0;
         for (; i + 8 <= n; i += 8) {
             uint64_t w;
             std::memcpy(&w, p + i, 8);
             h = (h ^ w) * 0xFF51AFD7ED558CCDULL;
-            h ^= h >> 29;
+            h ^= h >> 32;
         }
         uint64_t w = 0;
         const size_t left = n - i;
@@ -133,7 +132,10 @@ class IdIndex {
                 uint64_t(uint8_t(p[n - 1])) << 16;
         }
         h = (h ^ w) * 0xC4CEB9FE1A85EC53ULL;
-        return size_t(h ^ (h >> 32));
+        h ^= h >> 33;
+        h *= 0xFF51AFD7ED558CCDULL;
+        h ^= h >> 33;
+        return size_t(h);
     }
     void grow() {
         std::vector<Entry> entries = std::move(m_entries);
@@ -580,7 +582,8 @@ struct Readings {
 
 // The name as the board can hold it: line breaks and other control characters become blanks, and a
 // character that code page 932 has not the mark 〓, with a warning.
-QString boardName(const QString& raw, const QString& where, QStringList* warnings) {
+// `stop`: the stop's place in the pattern, from 1; 0 for the headsign (what a warning names).
+QString boardName(const QString& raw, int stop, QStringList* warnings) {
     QString name;
     name.reserve(raw.size());
     for (qsizetype i = 0; i < raw.size(); ++i) {
@@ -599,6 +602,7 @@ QString boardName(const QString& raw, const QString& where, QStringList* warning
             continue;
         }
         out += QStringLiteral("〓");
+        const QString where = stop > 0 ? say("stop %1", "停留所 %1").arg(stop) : say("headsign", "行先");
         const uint code = ch.size() == 2 ? QChar::surrogateToUcs4(ch.at(0), ch.at(1)) : ch.at(0).unicode();
         warnings->append(say("%1 \"%2\": \"%3\" (U+%4) cannot be written in Shift-JIS; it is shown as 〓",
                              "%1「%2」: 「%3」(U+%4) は Shift-JIS で書けないため 〓 にしました")
@@ -741,8 +745,7 @@ Import importRoute(const Feed& feed, const ImportRequest& request, const QString
     im.rows.resize(size_t(count));
     for (int r = 0; r < count; ++r) {
         StopRow& row = im.rows[size_t(r)];
-        row.Chimei =
-            boardName(stops.name(seq[size_t(r)]), say("stop %1", "停留所 %1").arg(r + 1), &im.warnings);
+        row.Chimei = boardName(stops.name(seq[size_t(r)]), r + 1, &im.warnings);
         row.SeiriNum = int16_t(r + 1);
     }
     int otherRiders = 0;
@@ -792,8 +795,7 @@ Import importRoute(const Feed& feed, const ImportRequest& request, const QString
     for (size_t t = 0; t < chosen->trips.size() && !request.tripId.isEmpty(); ++t)
         if (q(chosen->trips[t]) == request.tripId) headsign = chosen->headsigns[t];
     if (headsign.empty()) headsign = chosen->stopHeadsign;
-    im.headsign = headsign.empty() ? im.rows.back().Chimei.text()
-                                   : boardName(q(headsign), say("headsign", "行先"), &im.warnings);
+    im.headsign = headsign.empty() ? im.rows.back().Chimei.text() : boardName(q(headsign), 0, &im.warnings);
 
     const hy3::Bytes file = hy3::fareFileFromStops(im.rows);
     if (!file.error.isEmpty()) {
