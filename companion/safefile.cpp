@@ -222,10 +222,6 @@ bool isTemporaryName(const QString& fileName, const QString& candidate) {
     return random;
 }
 
-namespace {
-
-// The descriptor of the regular file `path`, opened for reading, into `fd` and its status into `st`;
-// the answers of openForReading.
 int openForReadingFd(const QString& path, int* fd, struct stat* st) {
     if (path.isEmpty()) return rterr::kBadFileNameOrNumber;
     const QByteArray name = nativeName(path);
@@ -236,6 +232,8 @@ int openForReadingFd(const QString& path, int* fd, struct stat* st) {
     if (*fd < 0) return readFailure(errno, path);
     return rterr::kNone;
 }
+
+namespace {
 
 // Reads `want` bytes from `fd` into `out` from `got` on, or fewer where the file ends first. 0 or errno.
 int readUpTo(int fd, QByteArray& out, qsizetype got, qsizetype want) {

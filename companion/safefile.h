@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace safefile {
@@ -17,6 +18,10 @@ namespace safefile {
 // 57 another failure of the system. Never waits: the open itself does not block, and what was opened is
 // checked again on the open descriptor, so a file swapped for a pipe meanwhile is refused too.
 int openForReading(const QString& path, QFile& file);
+
+// The same as a bare descriptor, for a reader that needs no file object: into `fd` (the caller closes
+// it) with the file's status into `st`. The same answers as openForReading.
+int openForReadingFd(const QString& path, int* fd, struct stat* st);
 
 // The first `maxBytes` bytes of the regular file `path` into `bytes`; the same answers as
 // openForReading, and 57 for a failed read (`bytes` is then left as it was). `maxBytes` + 1 may be

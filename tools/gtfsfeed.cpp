@@ -1355,21 +1355,33 @@ bool Feed::has(const QString& name) const {
 
 namespace {
 
-// A file of a feed's folder, read no further than the size it had when it was opened.
+// A file of a feed's folder, read no further than the size it had when it was opened. Straight from
+// the descriptor: a file object would add its own status calls and buffers to every file of the feed.
 class FileSource final : public Source {
   public:
     explicit FileSource(const QString& path) : m_path(path) {}
-    // 0 or the run-time error number of the failure; then the size it has, refused above the limit.
-    int open() { return safefile::openForReading(m_path, m_file); }
-    void setSize(qint64 size) { m_left = m_size = size; }
-    QFile& file() { return m_file; }
+    ~FileSource() override {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    FileSource(const FileSource&) = delete;
+    FileSource& operator=(const FileSource&) = delete;
+    // 0 or the run-time error number of the failure; then size() is the size it has.
+    int open() {
+        struct stat st;
+        const int failure = safefile::openForReadingFd(m_path, &m_fd, &st);
+        if (failure)
+            m_fd = -1;
+        else
+            m_left = m_size = qint64(st.st_size);
+        return failure;
+    }
     qint64 size() const override { return m_size; }
     qint64 read(char* to, qint64 max, Error* error) override {
         const qint64 want = std::min(max, m_left);
         if (want <= 0) return 0;
         ssize_t n;
         do
-            n = ::read(m_file.handle(), to, size_t(want));
+            n = ::read(m_fd, to, size_t(want));
         while (n < 0 && errno == EINTR);
         if (n < 0) {
             *error = makeError(
@@ -1381,7 +1393,7 @@ class FileSource final : public Source {
     }
 
   private:
-    QFile m_file;
+    int m_fd = -1;
     QString m_path;
     qint64 m_left = 0;
     qint64 m_size = 0;
@@ -1442,12 +1454,10 @@ std::unique_ptr<Source> Feed::source(const QString& name, Error* error) const {
                 makeError(path, 0, say("cannot be read: %1", "読めません: %1").arg(failureText(failure)));
             return nullptr;
         }
-        const qint64 size = source->file().size();
-        if (size > kMaxFileBytes) {
-            *error = makeError(name, 0, tooLarge(size));
+        if (source->size() > kMaxFileBytes) {
+            *error = makeError(name, 0, tooLarge(source->size()));
             return nullptr;
         }
-        source->setSize(size);
         return source;
     }
     zip_t* za = m_zip->archive;
