@@ -283,6 +283,9 @@ void Application::start() {
     m_options->hide();
 
     m_panel->Form_Load();
+    // Shown unpainted until the board is shown too: the panel is painted while the window system maps
+    // the board, instead of the board's mapping waiting for the panel's paint.
+    m_panel->setUpdatesEnabled(false);
     m_panel->show();
     m_panel->raise();
     placeWindows();
@@ -291,6 +294,7 @@ void Application::start() {
     m_ini->LoadIni();
     m_presenter->applyFullScreen();
     m_board->show();
+    m_panel->setUpdatesEnabled(true);
     if (m_presenter->current().showStrip) showStripWindow(true);
     loadKeys();
     // A run's first sound is a key click of the keypad, on the first channel: it is made ready meanwhile.
@@ -311,6 +315,7 @@ namespace {
 // Waits (a bounded while) until the window system shows `w`: a window manager frames a window before
 // it maps it, so from then on the frame's extents are known and the frame and client origins differ by
 // them. Placed earlier, the window would be placed by its client origin now and by its frame later.
+// The window is not painted meanwhile: start-up paints it once the board is shown as well.
 void waitUntilFramed(QWidget* w) {
     QWindow* window = w->windowHandle();
     if (!window) return;
@@ -321,7 +326,6 @@ void waitUntilFramed(QWidget* w) {
         // Shown meanwhile: placed at once. Not yet: a short nap, rather than spinning, before looking again.
         if (!window->isExposed()) QThread::msleep(1);
     }
-    platform::processPaintEvents();
 }
 } // namespace
 
