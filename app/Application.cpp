@@ -26,6 +26,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
@@ -283,18 +284,22 @@ void Application::start() {
     m_options->hide();
 
     m_panel->Form_Load();
-    // Shown unpainted until the board is shown too: the panel is painted while the window system maps
-    // the board, instead of the board's mapping waiting for the panel's paint.
+    // Not painted while start-up waits for its frame: it is painted once start-up is done, while the
+    // window system maps the board, instead of the board's mapping waiting for the panel's paint. A
+    // message of the settings' loading (a modal loop) paints it as well.
     m_panel->setUpdatesEnabled(false);
     m_panel->show();
     m_panel->raise();
     placeWindows();
+    m_panel->setUpdatesEnabled(true);
+    // A paint request that arrived while updates were held counts as still pending to the toolkit, which
+    // then asks for none anew: this one makes sure the held paint happens (pending ones merge with it).
+    QCoreApplication::postEvent(m_panel.get(), new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
     m_board->applyRegion();
     m_board->update();
     m_ini->LoadIni();
     m_presenter->applyFullScreen();
     m_board->show();
-    m_panel->setUpdatesEnabled(true);
     if (m_presenter->current().showStrip) showStripWindow(true);
     loadKeys();
     // A run's first sound is a key click of the keypad, on the first channel: it is made ready meanwhile.
@@ -315,7 +320,6 @@ namespace {
 // Waits (a bounded while) until the window system shows `w`: a window manager frames a window before
 // it maps it, so from then on the frame's extents are known and the frame and client origins differ by
 // them. Placed earlier, the window would be placed by its client origin now and by its frame later.
-// The window is not painted meanwhile: start-up paints it once the board is shown as well.
 void waitUntilFramed(QWidget* w) {
     QWindow* window = w->windowHandle();
     if (!window) return;
