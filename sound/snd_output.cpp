@@ -132,6 +132,11 @@ void probeDesktopSinkInChild() {
     childProbe = {pid, pipe[0]};
 }
 
+void adoptChildProbe(int pid, int answer) {
+    if (childProbe.pid > 0 || pid <= 0 || answer < 0) return;
+    childProbe = {pid_t(pid), answer};
+}
+
 QString desktopSinkName() {
     // The desktop's output does not change while the program runs: it is probed once.
     static std::once_flag once;

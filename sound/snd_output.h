@@ -37,6 +37,10 @@ QString probeOutputsHere();
 // a sound card) are then never loaded into this process, where they would stay for the whole run.
 // Call it while the process has a single thread (first thing in main), at most once.
 void probeDesktopSinkInChild();
+// Takes the answer of a probe that another part of the program started in a child process (its pid and
+// the read end of the pipe it answers on) as if probeDesktopSinkInChild had started it. Called before
+// desktopSinkName() is first asked, at most once.
+void adoptChildProbe(int pid, int answer);
 
 // The kind of player a sound file is opened with, chosen by the file's extension alone.
 enum class DeviceType {
