@@ -12,7 +12,8 @@ FB_SOUND_EXPORT const char* fareboard_sound_probe() {
     return answer.constData();
 }
 
-FB_SOUND_EXPORT snd::Backend* fareboard_sound_open(int probePid, int probeAnswer) {
+FB_SOUND_EXPORT snd::Backend* fareboard_sound_open(int probePid, int probeAnswer, snd::PauseRunner pause) {
     snd::adoptChildProbe(probePid, probeAnswer);
+    snd::setPauseRunner(pause);
     return &snd::linkedBackend();
 }

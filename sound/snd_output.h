@@ -10,12 +10,20 @@
 #include <thread>
 
 typedef struct _GstElement GstElement;
+class QEventLoop;
 
 namespace snd {
 
 // Makes a new audio sink for a channel's player, one per call (the player owns what it gets). It may be
 // called on the thread that prepares the players. Returning nullptr lets the player choose its own output.
 using SinkFactory = std::function<GstElement*()>;
+
+// How a sound's wait runs its event loop: as the program's own pauses do (platform::runWithoutInput), the
+// windows painting and user input held until it is over. The sound module is handed the program's own,
+// so that the program knows its input is held meanwhile.
+using PauseRunner = void (*)(QEventLoop& loop);
+void setPauseRunner(PauseRunner runner);
+void runPause(QEventLoop& loop);
 
 // Starts GStreamer once per process; false when it cannot start (the program then plays nothing).
 bool ensureGstInit();

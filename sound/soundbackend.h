@@ -67,5 +67,5 @@ using FbSoundTagFunction = const char* (*)();
 // framework cannot start.
 using FbSoundProbeFunction = const char* (*)();
 // The module's backend; the child probe started before (pid and the read end of its pipe, -1 for none)
-// gives the desktop's output.
-using FbSoundOpenFunction = snd::Backend* (*)(int probePid, int probeAnswer);
+// gives the desktop's output, and the sounds' waits run as the program's own pauses (`pause`).
+using FbSoundOpenFunction = snd::Backend* (*)(int probePid, int probeAnswer, snd::PauseRunner pause);

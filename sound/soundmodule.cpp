@@ -1,6 +1,7 @@
 #include "sound/soundmodule.h"
 
 #include "companion/messagebox.h"
+#include "companion/platform.h"
 #include "sound/SpeechChoice.h"
 #include "sound/SpeechEngine.h"
 
@@ -315,11 +316,14 @@ class ModuleBackend final : public Backend {
     void start(SinkFactory sinkFactory) {
         if (m_thread.joinable() || m_started) return;
         m_started = true;
+        // The player names its channels after the executable: the name is found here, on the
+        // user-interface thread, before that thread asks for it.
+        (void)platform::exeBaseName();
         m_thread = std::thread([loading = m_loading, sinkFactory = std::move(sinkFactory), pid = m_probePid,
                                 answer = m_probeAnswer]() mutable {
             const soundmodule::Opened module =
                 soundmodule::open(soundmodule::moduleFolders(soundmodule::exeFolder()));
-            Backend* backend = module.open ? module.open(pid, answer) : nullptr;
+            Backend* backend = module.open ? module.open(pid, answer, &platform::runWithoutInput) : nullptr;
             std::unique_ptr<SoundPlayer> player =
                 backend ? backend->makePlayer(std::move(sinkFactory)) : nullptr;
             if (!backend) {

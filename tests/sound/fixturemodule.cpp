@@ -11,6 +11,6 @@ FIXTURE_EXPORT const char* fareboard_sound_tag() {
 FIXTURE_EXPORT const char* fareboard_sound_probe() {
     __builtin_trap();
 }
-FIXTURE_EXPORT void* fareboard_sound_open(int, int) {
+FIXTURE_EXPORT void* fareboard_sound_open(int, int, void*) {
     __builtin_trap();
 }

@@ -2,7 +2,9 @@
 // in a message otherwise while the program runs silent. The program itself links nothing of the media
 // framework; nothing of the module's code is linked here either.
 #include "companion/messagebox.h"
+#include "companion/platform.h"
 #include "messages.h"
+#include "sound/SpeechAudio.h"
 #include "sound/SpeechEngine.h"
 #include "sound/soundbackend.h"
 #include "sound/soundmodule.h"
@@ -12,6 +14,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 #include <csignal>
 
@@ -71,11 +74,24 @@ class SoundModuleTest : public QObject {
         // What it opens is the whole player: it answers for an output and gets its channels ready.
         QVERIFY(
             QStringList({"pulsesink", "alsasink", "fakesink"}).contains(QString::fromLatin1(opened.probe())));
-        snd::Backend* backend = opened.open(-1, -1);
+        snd::Backend* backend = opened.open(-1, -1, &platform::runWithoutInput);
         QVERIFY(backend);
         const std::unique_ptr<SoundPlayer> player = backend->makePlayer({});
         QVERIFY(player && player->channels());
         QVERIFY(player->waitUntilPrepared(20000));
+        // A sound played to its end holds this program's input meanwhile, as its own pauses do.
+        QTemporaryDir dir;
+        speech::SpeechPcm pcm;
+        pcm.sampleRate = 8000;
+        pcm.samples.assign(2400, 1000); // 0.3 s
+        QFile wav(dir.filePath("chime.wav"));
+        QVERIFY(wav.open(QIODevice::WriteOnly) && wav.write(speech::toWav(pcm)) > 0);
+        wav.close();
+        bool heldMeanwhile = false;
+        QTimer::singleShot(100, this, [&] { heldMeanwhile = platform::inputHeld(); });
+        player->PlaySnd(wav.fileName(), QStringLiteral("S1"), true, 0);
+        QVERIFY(heldMeanwhile);
+        QVERIFY(!platform::inputHeld());
     }
 
     // In a program whose module is not in its folder (this test's own), sounds and the voice are told
