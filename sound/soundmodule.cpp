@@ -159,8 +159,8 @@ struct Loading {
 // framework starts.
 class ModulePlayer final : public SoundPlayer {
   public:
-    ModulePlayer(std::shared_ptr<Loading> loading, std::function<void()> finish)
-        : m_loading(std::move(loading)), m_finish(std::move(finish)) {}
+    ModulePlayer(std::shared_ptr<Loading> loading, std::function<void()> start, std::function<void()> finish)
+        : m_loading(std::move(loading)), m_start(std::move(start)), m_finish(std::move(finish)) {}
     ~ModulePlayer() override {
         m_finish(); // the thread that opens the module is over before its player goes
         std::unique_ptr<SoundPlayer> player;
@@ -181,6 +181,7 @@ class ModulePlayer final : public SoundPlayer {
         if (p) p->CloseAllSnd();
     }
     void expectSnd(const QString& path, const QString& channel) override {
+        m_start();
         std::unique_lock lock(m_loading->mutex);
         if (!m_loading->done) {
             m_loading->expected.emplace_back(path, channel);
@@ -193,6 +194,7 @@ class ModulePlayer final : public SoundPlayer {
     bool waitUntilPrepared(int timeoutMs) const override {
         QElapsedTimer waited;
         waited.start();
+        m_start();
         if (!m_loading->waitDone(timeoutMs)) return false;
         std::unique_lock lock(m_loading->mutex);
         SoundPlayer* p = m_loading->player.get();
@@ -202,6 +204,7 @@ class ModulePlayer final : public SoundPlayer {
 
   private:
     SoundPlayer* player() {
+        m_start();
         m_loading->waitDone();
         SoundPlayer* p = nullptr;
         {
@@ -213,6 +216,7 @@ class ModulePlayer final : public SoundPlayer {
     }
 
     std::shared_ptr<Loading> m_loading;
+    std::function<void()> m_start;
     std::function<void()> m_finish;
 };
 
@@ -220,8 +224,8 @@ class ModulePlayer final : public SoundPlayer {
 // is known beforehand from the adjustments, so that the tape group shows it as the windows come up.
 class ModuleSpeech final : public SpeechEngine {
   public:
-    ModuleSpeech(std::shared_ptr<Loading> loading, SpeechEngineOptions options)
-        : m_loading(std::move(loading)), m_options(std::move(options)) {}
+    ModuleSpeech(std::shared_ptr<Loading> loading, std::function<void()> start, SpeechEngineOptions options)
+        : m_loading(std::move(loading)), m_start(std::move(start)), m_options(std::move(options)) {}
 
     void Speak(const QString& text) override {
         if (SpeechEngine* e = engine()) e->Speak(text);
@@ -245,6 +249,7 @@ class ModuleSpeech final : public SpeechEngine {
     SpeechEngine* engine() {
         if (m_made) return m_engine.get();
         m_made = true;
+        m_start();
         m_loading->waitDone();
         Backend* backend = nullptr;
         {
@@ -261,6 +266,7 @@ class ModuleSpeech final : public SpeechEngine {
     }
 
     std::shared_ptr<Loading> m_loading;
+    std::function<void()> m_start;
     SpeechEngineOptions m_options;
     std::unique_ptr<SpeechEngine> m_engine;
     bool m_made = false;
@@ -298,28 +304,31 @@ class ModuleBackend final : public Backend {
     }
 
     std::unique_ptr<SoundPlayer> makePlayer(SinkFactory sinkFactory) override {
-        start(std::move(sinkFactory));
-        return std::make_unique<ModulePlayer>(m_loading, [this] { finish(); });
+        m_sinkFactory = std::move(sinkFactory);
+        return std::make_unique<ModulePlayer>(
+            m_loading, [this] { start(); }, [this] { finish(); });
     }
 
     std::unique_ptr<SpeechEngine> makeSpeechEngine(const SpeechEngineOptions& options) override {
         // No synthesiser, or no module at all: the tape shows that it cannot speak.
         if (!speech::synthCanStart(SpeechSettings::load(speech::settingsPath(options)))) return nullptr;
         if (soundmodule::find(soundmodule::moduleFolders(soundmodule::exeFolder())).isEmpty()) return nullptr;
-        start({});
-        return std::make_unique<ModuleSpeech>(m_loading, options);
+        return std::make_unique<ModuleSpeech>(
+            m_loading, [this] { start(); }, options);
     }
 
   private:
     // Opens the module on a thread of its own, once: its libraries are mapped, relocated and started
-    // there, and its player begins making the channels ready at once.
-    void start(SinkFactory sinkFactory) {
+    // there, and its player begins making the channels ready at once. Asked first by the sound that start-up
+    // tells the first channel to expect, at its very end, so that the loading does not contend with the
+    // windows' own libraries and plug-ins, which the toolkit loads while they are built.
+    void start() {
         if (m_thread.joinable() || m_started) return;
         m_started = true;
         // The player names its channels after the executable: the name is found here, on the
         // user-interface thread, before that thread asks for it.
         (void)platform::exeBaseName();
-        m_thread = std::thread([loading = m_loading, sinkFactory = std::move(sinkFactory), pid = m_probePid,
+        m_thread = std::thread([loading = m_loading, sinkFactory = std::move(m_sinkFactory), pid = m_probePid,
                                 answer = m_probeAnswer]() mutable {
             const soundmodule::Opened module =
                 soundmodule::open(soundmodule::moduleFolders(soundmodule::exeFolder()));
@@ -353,6 +362,7 @@ class ModuleBackend final : public Backend {
     }
 
     std::shared_ptr<Loading> m_loading = std::make_shared<Loading>();
+    SinkFactory m_sinkFactory;
     std::thread m_thread;
     bool m_started = false;
     int m_probePid = -1;
