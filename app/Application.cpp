@@ -17,7 +17,7 @@
 #include "remote/remotemodule.h"
 #include "sound/SpeechEngine.h"
 #include "sound/mdlM_Tape.h"
-#include "sound/mdlSndAPI.h"
+#include "sound/soundbackend.h"
 #include "strip/ChimeiCtl_B.h"
 #include "strip/stripwindow.h"
 
@@ -47,8 +47,6 @@ class OptionsForTape final : public TapeOptions {
     const frmOption& m_options;
 };
 } // namespace
-
-Application::Application(QObject* parent) : Application(Outputs{}, parent) {}
 
 Application::Application(Outputs outputs, QObject* parent)
     : QObject(parent), m_remoteFactory(outputs.remote), m_exit([] { QCoreApplication::exit(0); }) {
@@ -169,7 +167,7 @@ void Application::loadKeys() {
 }
 
 void Application::wireSound(Outputs outputs) {
-    m_sound = std::make_unique<mdlSndAPI>(std::move(outputs.soundSink));
+    m_sound = outputs.sound->makePlayer(std::move(outputs.soundSink));
     frmCtl* panel = m_panel.get();
     frmOption* options = m_options.get();
 
@@ -180,7 +178,11 @@ void Application::wireSound(Outputs outputs) {
     panel->setSoundPlayer(play);
 
     m_tapeOptions = std::make_unique<OptionsForTape>(*options);
-    // Left empty, the tape creates the machine's own engine.
+    // Left empty, the tape gets the machine's own engine.
+    if (!outputs.speech)
+        outputs.speech = [backend = outputs.sound] {
+            return backend->makeSpeechEngine(SpeechEngineOptions{});
+        };
     m_tape = std::make_unique<mdlM_Tape>(m_tapeOptions.get(), std::move(outputs.speech));
     mdlM_Tape* tape = m_tape.get();
 

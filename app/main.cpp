@@ -9,7 +9,7 @@
 #include "companion/platform.h"
 #include "companion/programsettings.h"
 #include "sound/SpeechEngine.h"
-#include "sound/snd_output.h"
+#include "sound/soundbackend.h"
 #include "sound/tapefile.h"
 
 #include <QApplication>
@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
     }
 
     // Before any thread exists: which sound output answers is found out in a child process.
-    snd::probeDesktopSinkInChild();
+    snd::programBackend().probeOutputInChild();
     // The font database and the code page's tables are loaded on a thread of their own while the toolkit
     // starts and the windows build what needs neither; the first text waits for the fonts (every call of
     // the font database is thread-safe), the settings file's reading for the tables. The font
