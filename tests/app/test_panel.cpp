@@ -32,6 +32,14 @@ int frameInFront(const frmCtl& panel) {
     return -1;
 }
 
+// A paint device of the given resolution.
+QImage deviceAt(int dpi) {
+    QImage device(1, 1, QImage::Format_ARGB32_Premultiplied);
+    device.setDotsPerMeterX(qRound(dpi / 0.0254));
+    device.setDotsPerMeterY(qRound(dpi / 0.0254));
+    return device;
+}
+
 QColor pixelAt(QWidget& panel, QWidget* control, QPoint offset = {}) {
     const QImage shot = panel.grab().toImage();
     const QPoint p = control->mapTo(&panel, control->rect().center() + offset);
@@ -141,6 +149,38 @@ class PanelTest : public QObject {
         QFETCH(QString, drawn);
         const QFontMetrics fm(QFont(QStringLiteral("IPAPGothic"), 9));
         QCOMPARE(CaptionButton::wrapCaption(caption, fm, width), drawn);
+    }
+
+    // Captions measured ahead on their own thread are used as drawn: they must be what the paint would
+    // have measured itself, on a device of the resolution given (at 144 dots per inch "リセット" no
+    // longer fits in 50 pixels, at 96 it does).
+    void captionsMeasuredAheadAreAsMeasuredWhenDrawn() {
+        const QFont font(QStringLiteral("IPAPGothic"), 9);
+        const QString captions[] = {QStringLiteral("データ戻し"), QStringLiteral("リセット"),
+                                    QStringLiteral("バックライト")};
+        QList<CaptionMeasures::Job> jobs;
+        for (const QString& caption : captions) {
+            for (int dpi : {96, 144})
+                jobs.append({caption, font, dpi, 50});
+            jobs.append({caption, font, 0, -1});
+        }
+        { const CaptionMeasures ahead(jobs); }
+        for (const CaptionMeasures::Job& job : jobs) {
+            if (job.width < 0) {
+                const QFontMetrics fm(font);
+                QCOMPARE(CaptionMeasures::advance(job.text, font, fm), fm.horizontalAdvance(job.text));
+                continue;
+            }
+            const QImage device = deviceAt(job.dpi);
+            const QFontMetrics fm(font, &device);
+            QCOMPARE(CaptionMeasures::wrapped(job.text, font, job.dpi, fm, job.width),
+                     CaptionButton::wrapCaption(job.text, fm, job.width));
+        }
+        const QImage wide = deviceAt(144), narrow = deviceAt(96);
+        QVERIFY(CaptionButton::wrapCaption(QStringLiteral("リセット"), QFontMetrics(font, &wide), 50)
+                    .contains(u'\n'));
+        QVERIFY(!CaptionButton::wrapCaption(QStringLiteral("リセット"), QFontMetrics(font, &narrow), 50)
+                     .contains(u'\n'));
     }
 
     void keypad_data() {
