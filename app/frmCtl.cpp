@@ -265,6 +265,7 @@ void frmCtl::buildRouteEntry() {
     // Digit lists.
     PanelFrame* lists = m_ui->Frame1[0];
     QFont drumFont(QStringLiteral("IPAPGothic"), 12, QFont::Bold);
+    auto* sameLook = new SameLookWhenInactive(this);
     auto makeList = [&](const QRect& place) {
         auto* list = new QListWidget(lists);
         list->setGeometry(place);
@@ -282,6 +283,7 @@ void frmCtl::buildRouteEntry() {
         }
         list->setCurrentRow(-1);
         list->clearSelection();
+        list->installEventFilter(sameLook);
         return list;
     };
     makeLabel(lists, text::kRouteCaption, {6, 20, 121, 16}, kCaptionWhite);

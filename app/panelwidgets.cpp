@@ -2,6 +2,8 @@
 
 #include "companion/paintbyrects.h"
 
+#include <QAbstractItemView>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHash>
 #include <QImage>
@@ -271,6 +273,23 @@ int CaptionMeasures::advance(const QString& text, const QFont& font, const QFont
     const QMutexLocker lock(&measured().mutex);
     measured().advances.insert(key, advance);
     return advance;
+}
+
+bool SameLookWhenInactive::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::WindowActivate && event->type() != QEvent::WindowDeactivate) return false;
+    auto* view = qobject_cast<QAbstractItemView*>(watched);
+    if (!view || !view->palette().isEqual(QPalette::Active, QPalette::Inactive)) return false;
+    // The viewport would repaint on the event too; only what lies on it (an open editor) takes it.
+    const auto handOn = [event](QWidget* parent, QWidget* skipped) {
+        for (QObject* child : parent->children()) {
+            auto* widget = qobject_cast<QWidget*>(child);
+            if (widget && widget != skipped && widget->isVisible() && !widget->isWindow())
+                QCoreApplication::sendEvent(widget, event);
+        }
+    };
+    handOn(view, view->viewport());
+    handOn(view->viewport(), nullptr);
+    return true;
 }
 
 HighLeftScrollBar::HighLeftScrollBar(QWidget* parent) : QScrollBar(Qt::Horizontal, parent) {

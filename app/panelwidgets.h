@@ -89,6 +89,19 @@ class CaptionMeasures {
     std::thread m_thread;
 };
 
+// An item view repaints its whole viewport whenever its window becomes active or inactive, for the
+// colours that may differ between the two. Where the view's palette is the same in both, that repaint
+// draws the very same picture again: installed on such a view, this filter leaves it out and hands the
+// event on to the view's children as the view itself would.
+class SameLookWhenInactive : public QObject {
+    Q_OBJECT
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
 // A horizontal scroll bar whose high end lies at the left. Its arrows and trough step towards the end
 // they point at, as its arrow keys already do.
 class HighLeftScrollBar : public QScrollBar {

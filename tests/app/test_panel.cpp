@@ -32,6 +32,21 @@ int frameInFront(const frmCtl& panel) {
     return -1;
 }
 
+// Counts the paints a widget gets.
+class PaintCounter : public QObject {
+  public:
+    PaintCounter(QWidget* watched, int& paints) : m_paints(paints) { watched->installEventFilter(this); }
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++m_paints;
+        return false;
+    }
+
+  private:
+    int& m_paints;
+};
+
 // A paint device of the given resolution.
 QImage deviceAt(int dpi) {
     QImage device(1, 1, QImage::Format_ARGB32_Premultiplied);
@@ -231,6 +246,30 @@ class PanelTest : public QObject {
             for (QPoint p : outside)
                 QVERIFY2(!mask.contains(p), qPrintable(QString("key %1 %2,%3").arg(i).arg(p.x()).arg(p.y())));
         }
+    }
+
+    // A list looks the same from an inactive window as from an active one, so its window losing the
+    // activation does not repaint it; given a colour of its own for inactive windows, it repaints.
+    void listsRepaintOnActivationOnlyWhereTheyLookDifferent() {
+        frmCtl panel;
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QListWidget* list = panel.List2(1);
+        int paints = 0;
+        PaintCounter counter(list->viewport(), paints);
+        const auto paintsOnDeactivation = [&] {
+            QCoreApplication::processEvents();
+            paints = 0;
+            QEvent deactivate(QEvent::WindowDeactivate);
+            QCoreApplication::sendEvent(list, &deactivate);
+            QCoreApplication::processEvents();
+            return paints;
+        };
+        QCOMPARE(paintsOnDeactivation(), 0);
+        QPalette inactiveRed = list->palette();
+        inactiveRed.setColor(QPalette::Inactive, QPalette::Highlight, Qt::red);
+        list->setPalette(inactiveRed);
+        QVERIFY(paintsOnDeactivation() > 0);
     }
 
     void entryFramesSwapOnTheirOwnSurface() {
