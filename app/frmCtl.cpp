@@ -526,6 +526,8 @@ int16_t frmCtl::backlightMode() const {
 // --- load and close ---
 
 void frmCtl::showEvent(QShowEvent* event) {
+    // What the measuring thread has not done by now, the first paint does.
+    m_captionMeasures->stop();
     if (!m_loaded) Form_Load();
     QWidget::showEvent(event);
 }

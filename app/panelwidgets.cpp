@@ -220,8 +220,8 @@ CaptionMeasures::CaptionMeasures(QList<Job> jobs) {
         // font shared by two threads would be a race.
         job.font.setStyleStrategy(job.font.styleStrategy());
     }
-    m_thread = std::thread([jobs = std::move(jobs), keys = std::move(keys)] {
-        for (qsizetype i = 0; i < jobs.size(); ++i) {
+    m_thread = std::thread([this, jobs = std::move(jobs), keys = std::move(keys)] {
+        for (qsizetype i = 0; i < jobs.size() && !m_stopped; ++i) {
             const Job& job = jobs[i];
             const QString& key = keys[i];
             if (job.width < 0) {

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QWidget>
+#include <atomic>
 #include <thread>
 
 // A frame with an etched border and its caption on the top line, filled with its own colour.
@@ -76,6 +77,9 @@ class CaptionMeasures {
     // Measures `jobs` on a thread; the destructor waits for it.
     explicit CaptionMeasures(QList<Job> jobs);
     ~CaptionMeasures();
+    // Leaves the jobs not yet begun: from now on the paints measure for themselves, and the thread
+    // no longer competes with them for the font database.
+    void stop() { m_stopped = true; }
     CaptionMeasures(const CaptionMeasures&) = delete;
     CaptionMeasures& operator=(const CaptionMeasures&) = delete;
 
@@ -86,6 +90,7 @@ class CaptionMeasures {
     static int advance(const QString& text, const QFont& font, const QFontMetrics& fm);
 
   private:
+    std::atomic_bool m_stopped = false;
     std::thread m_thread;
 };
 
