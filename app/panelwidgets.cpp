@@ -217,8 +217,10 @@ CaptionMeasures::CaptionMeasures(QList<Job> jobs) {
     for (Job& job : jobs) {
         keys << measureKey(job.text, job.font, job.dpi, job.width);
         // A font of the thread's own: a font caches its engine for the thread that used it last, so one
-        // font shared by two threads would be a race.
-        job.font.setStyleStrategy(job.font.styleStrategy());
+        // font shared by two threads would be a race. Set otherwise and back, the copy has its own.
+        const bool kerning = job.font.kerning();
+        job.font.setKerning(!kerning);
+        job.font.setKerning(kerning);
     }
     m_thread = std::thread([this, jobs = std::move(jobs), keys = std::move(keys)] {
         for (qsizetype i = 0; i < jobs.size() && !m_stopped; ++i) {
