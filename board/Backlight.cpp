@@ -155,7 +155,7 @@ void Option4_Click(Form1& board, const BacklightSettings& settings, int16_t mode
                 error = loaded.error;
         }
     } else {
-        board.setPicture(board.imgRes(mode));
+        board.showBuiltInPicture(mode);
     }
     if (error != rterr::kNone) report(error);
 

@@ -58,8 +58,9 @@ PropertyBag stripDesign() {
     return bag;
 }
 
-// A ticket-number label drawn at the board's scale: its font stays the design font that the label
-// styles set, and the text is laid out anew in that font scaled, never a small text stretched.
+// A ticket-number label. It holds the text, font, colours and place, and its changes repaint what lies
+// under it; the board draws its text in the board's own paint, one painter for all sixty labels instead
+// of a paint of its own for each (the labels have no background, so the board paints under them anyway).
 class BoardLabel : public QLabel {
   public:
     using QLabel::QLabel;
@@ -69,10 +70,19 @@ class BoardLabel : public QLabel {
         update();
     }
 
-  protected:
-    void paintEvent(QPaintEvent* event) override {
+    // The text as the label itself would draw it, with `p` at the label's top-left corner. At another
+    // scale the font stays the design font that the label styles set, and the text is laid out anew in
+    // that font scaled, never a small text stretched.
+    void drawText(QPainter& p) const {
         if (m_scale == 1.0) {
-            QLabel::paintEvent(event);
+            // What QLabel draws for plain text: no frame, no margin, no indent.
+            p.setFont(font());
+            const Qt::LayoutDirection direction = text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+            const int flags =
+                QStyle::visualAlignment(direction, alignment()) |
+                (direction == Qt::LeftToRight ? Qt::TextForceLeftToRight : Qt::TextForceRightToLeft);
+            style()->drawItemText(&p, contentsRect(), flags, palette(), isEnabled(), text(),
+                                  foregroundRole());
             return;
         }
         QFont scaledFont = font();
@@ -80,11 +90,13 @@ class BoardLabel : public QLabel {
             scaledFont.setPointSizeF(scaledFont.pointSizeF() * m_scale);
         else
             scaledFont.setPixelSize(std::max(1, int(std::lround(scaledFont.pixelSize() * m_scale))));
-        QPainter p(this);
         p.setFont(scaledFont);
         style()->drawItemText(&p, contentsRect(), QStyle::visualAlignment(layoutDirection(), alignment()),
                               palette(), isEnabled(), text(), foregroundRole());
     }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {}
 
   private:
     qreal m_scale = 1.0;
@@ -102,16 +114,19 @@ Form1::Form1(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindow
     createCells();
     createClock();
     createStrip();
-    // Last, as the first that needs the font database, which start-up loads meanwhile.
-    drawBuiltInPictures();
-    m_picture = m_builtIn[0];
+    // The picture's captions need the font database, which start-up loads meanwhile, and fonts of
+    // their own: drawn on a worker thread, the picture is ready before the board first paints, and the
+    // board is built without waiting for the fonts.
+    startBuiltInPictures();
 
     m_timer = new QTimer(this);
     m_timer->setInterval(kClockInterval);
     connect(m_timer, &QTimer::timeout, this, [this] { clockTick(QTime::currentTime()); });
 }
 
-Form1::~Form1() = default;
+Form1::~Form1() {
+    if (m_drawing.valid()) m_drawing.wait();
+}
 
 void Form1::createLabels() {
     QFont font(kLabelFontFamily);
@@ -180,19 +195,50 @@ M_Degit* Form1::TimeDegit(int index) const {
 }
 
 void Form1::drawBuiltInPictures() {
+    takeBuiltInPictures();
     m_builtIn.fill(QPixmap::fromImage(panel::drawBuiltInPanel(m_contentScale, devicePixelRatioF())));
 }
 
+void Form1::startBuiltInPictures() {
+    // Painting on a QImage and the font database may be used from any thread; the pixmap, which may
+    // live on the window system, is made from the image on this one.
+    m_drawing = std::async(std::launch::async, [scale = m_contentScale, dpr = devicePixelRatioF()] {
+        return panel::drawBuiltInPanel(scale, dpr);
+    });
+    m_showsPendingBuiltIn = true;
+}
+
+void Form1::takeBuiltInPictures() const {
+    if (!m_drawing.valid()) return;
+    m_builtIn.fill(QPixmap::fromImage(m_drawing.get()));
+    if (m_showsPendingBuiltIn) m_picture = m_builtIn[0];
+    m_showsPendingBuiltIn = false;
+}
+
 bool Form1::isBuiltIn(const QPixmap& picture) const {
+    takeBuiltInPictures();
     return picture.cacheKey() == m_builtIn[0].cacheKey();
 }
 
 const QPixmap& Form1::imgRes(int index) const {
     static const QPixmap none;
+    takeBuiltInPictures();
     return index >= 0 && index < int(m_builtIn.size()) ? m_builtIn[index] : none;
 }
 
+void Form1::showBuiltInPicture(int mode) {
+    if (m_drawing.valid() && m_showsPendingBuiltIn && mode >= 0 && mode < int(m_builtIn.size()))
+        return; // every mode's built-in picture is the one still being drawn, which shows already
+    setPicture(imgRes(mode));
+}
+
+const QPixmap& Form1::picture() const {
+    takeBuiltInPictures();
+    return m_picture;
+}
+
 void Form1::setPicture(const QPixmap& picture) {
+    takeBuiltInPictures();
     if (picture.cacheKey() == m_picture.cacheKey()) return;
     m_picture = picture;
     update();
@@ -382,6 +428,7 @@ void Form1::closeEvent(QCloseEvent* event) {
 }
 
 void Form1::paintEvent(QPaintEvent* event) {
+    takeBuiltInPictures();
     // Moved to a screen of another pixel ratio: the built-in picture is drawn again for it.
     if (m_builtIn[0].devicePixelRatio() != devicePixelRatioF()) {
         const bool showingBuiltIn = isBuiltIn(m_picture);
@@ -389,6 +436,7 @@ void Form1::paintEvent(QPaintEvent* event) {
         if (showingBuiltIn) m_picture = m_builtIn[0];
     }
     QPainter p(this);
+    m_defaultRenderHints = p.renderHints();
     const QRect board = contentRect();
     QRegion area = event->region() & board;
     if (showsBackground()) {
@@ -397,19 +445,46 @@ void Form1::paintEvent(QPaintEvent* event) {
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
         area &= presentation::boardRegion(board.size(), m_contentScale).translated(board.topLeft());
     }
-    const QColor ground = palette().color(QPalette::Button);
     const bool asDrawn = m_contentScale == 1.0 || isBuiltIn(m_picture);
     // A user's picture is a raster of its own size: shown at the board's scale, smoothly.
     if (!asDrawn) p.setRenderHint(QPainter::SmoothPixmapTransform);
+    // The ground shows only where no opaque picture covers it (at least the built-in picture's last
+    // column): what the picture covers is not filled first.
+    QRegion ground = board;
+    if (!m_picture.hasAlphaChannel()) {
+        const QSizeF covered = m_picture.deviceIndependentSize() * (asDrawn ? 1.0 : m_contentScale);
+        ground -= QRect(board.topLeft(), QSize(int(covered.width()), int(covered.height())));
+    }
+    const QColor groundColor = palette().color(QPalette::Button);
     // The cells and the rounded shape cut the paint region into many rectangles: one at a time.
     paintByRects(p, area, [&] {
-        p.fillRect(board, ground);
+        for (const QRect& r : ground)
+            p.fillRect(r, groundColor);
         if (asDrawn)
             p.drawPixmap(board.topLeft(), m_picture);
         else
             p.drawPixmap(QRectF(board.topLeft(), m_picture.deviceIndependentSize() * m_contentScale),
                          m_picture, QRectF(m_picture.rect()));
     });
+    drawLabels(p, event->region());
+}
+
+void Form1::drawLabels(QPainter& p, const QRegion& region) const {
+    // Over the picture and under the cells, where the labels lie; each label's text is drawn by a
+    // painter in the state a label's own painter starts in, clipped to the label.
+    p.setRenderHints(p.renderHints(), false);
+    p.setRenderHints(m_defaultRenderHints);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    for (QLabel* label : m_labels) {
+        const QRect place = label->geometry();
+        if (!label->isVisibleTo(this) || !region.intersects(place)) continue;
+        p.save();
+        p.translate(place.topLeft());
+        p.setClipRect(QRect(QPoint(), place.size()));
+        p.setPen(QPen(label->palette().brush(label->foregroundRole()), 1));
+        static_cast<const BoardLabel*>(label)->drawText(p);
+        p.restore();
+    }
 }
 
 void Form1::contextMenuEvent(QContextMenuEvent* event) {

@@ -10,6 +10,7 @@
 #include "companion/platform.h"
 
 #include <QLabel>
+#include <QPainter>
 #include <QPixmap>
 #include <QPoint>
 #include <QPointer>
@@ -18,6 +19,7 @@
 #include <QWidget>
 #include <array>
 #include <cstdint>
+#include <future>
 
 class ChimeiCtl_B;
 class M_Degit;
@@ -49,12 +51,15 @@ class Form1 : public QWidget {
     // Built-in panel pictures for the backlight modes OFF, ON1 and ON2 (this board has one picture for
     // all three), drawn for the board's screen pixel ratio. An index outside 0..2 gives a null picture.
     const QPixmap& imgRes(int index) const;
+    // Puts up the built-in picture of backlight mode 0..2, as setPicture(imgRes(mode)) does, without
+    // waiting for a picture still being drawn: a board made a moment ago shows it when it paints.
+    void showBuiltInPicture(int mode);
 
     // The board's background picture: drawn at the top-left corner, unscaled; a larger picture is cut
     // off, a smaller one leaves the rest in the window's button-face grey. At another board scale a
     // user's picture is scaled with the board, smoothly; the built-in one is drawn at that scale.
     void setPicture(const QPixmap& picture);
-    const QPixmap& picture() const { return m_picture; }
+    const QPixmap& picture() const;
 
     // Start-up set-up of the fare cells: face B, nothing lit (only the unlit pattern).
     void InitDegit();
@@ -120,6 +125,9 @@ class Form1 : public QWidget {
     void createClock();
     void createStrip();
     void drawBuiltInPictures();
+    void drawLabels(QPainter& p, const QRegion& region) const;
+    void startBuiltInPictures();
+    void takeBuiltInPictures() const;
     void spreadDegitSettings(int index);
     void layoutContent(qreal scale, const QPoint& origin);
     void updateShape();
@@ -130,8 +138,12 @@ class Form1 : public QWidget {
     std::array<M_Degit*, kCellCount + 1> m_cells{};
     std::array<M_Degit*, 2> m_clock{};
     ChimeiCtl_B* m_chimei = nullptr;
-    std::array<QPixmap, 3> m_builtIn;
-    QPixmap m_picture;
+    // The built-in picture, and the one the board shows, are filled in from m_drawing when first
+    // needed: the board is made while the picture is drawn on a worker thread.
+    mutable std::array<QPixmap, 3> m_builtIn;
+    mutable QPixmap m_picture;
+    mutable std::future<QImage> m_drawing;
+    mutable bool m_showsPendingBuiltIn = false; // m_picture is the built-in picture still being drawn
     QTimer* m_timer = nullptr;
     QPointer<QWidget> m_controlPanel;
     platform::TwipsPlace m_place; // the position as the settings file gave it, exact to the twip
@@ -142,6 +154,7 @@ class Form1 : public QWidget {
     bool m_fullScreen = false;
     QPoint m_windowedPos; // the window's place while it is full screen, kept as the place to save
     bool m_regionApplied = false;
+    QPainter::RenderHints m_defaultRenderHints; // those of a painter as it starts
     QColor m_background = Qt::black;
     bool m_translucent = false;
 

@@ -53,7 +53,7 @@ void SeirikenDefaults::SetDefaultInfo(Form1& board) {
     emit labelsShownChanged(true);
     for (int mode = 0; mode < kBacklightModeCount; ++mode)
         emit labelColorChanged(mode, kDefaultLabelColors[size_t(mode)]);
-    board.setPicture(board.imgRes(0));
+    board.showBuiltInPicture(0);
     // The built-in pictures of ON1 and ON2 are the board's one panel picture already: the board fills
     // imgRes(1) and imgRes(2) with it when it is made.
     SeirikenNumSet(board, 0, 0);

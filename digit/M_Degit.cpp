@@ -209,6 +209,29 @@ QSize M_Degit::facePixels(qreal dpr) const {
 }
 
 void M_Degit::renderFace(qreal dpr) {
+    // Cells side by side mostly show the same face (all of the board's are blank at start-up, all lit in
+    // the lamp test): the face painted last is shared by the next cell that would paint the same pixels.
+    static struct {
+        Face face;
+        QSize size;
+        qreal dpr = 0;
+        qreal drawScale = 0;
+        QImage image;
+    } last;
+    if (!last.image.isNull() && last.face == m_face && last.size == size() && last.dpr == dpr &&
+        last.drawScale == m_drawScale) {
+        m_image = last.image;
+        return;
+    }
+    paintFace(dpr);
+    last.face = m_face;
+    last.size = size();
+    last.dpr = dpr;
+    last.drawScale = m_drawScale;
+    last.image = m_image;
+}
+
+void M_Degit::paintFace(qreal dpr) {
     m_image = QImage(facePixels(dpr), QImage::Format_ARGB32_Premultiplied);
     m_image.setDevicePixelRatio(dpr);
     m_image.fill(platform::fromColorRef(m_face.back));

@@ -122,6 +122,7 @@ class M_Degit : public QWidget {
     void repaintFace();
     void resizeToKeta();
     void renderFace(qreal dpr);
+    void paintFace(qreal dpr);
     QSize facePixels(qreal dpr) const;
 
     bool m_userSet = kDefaultUserSet;

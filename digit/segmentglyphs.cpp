@@ -1,6 +1,7 @@
 #include "digit/segmentglyphs.h"
 
 #include <QHash>
+#include <QMutex>
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -191,7 +192,10 @@ QImage glyphMask(Style style, int sizeClassIndex, bool bold, qreal dpr, uint8_t 
 QImage glyphImage(Style style, int sizeClassIndex, bool bold, qreal dpr, uint8_t segments, QRgb color) {
     // Cells share their glyphs: the board's 60 cells use a handful of colours and one size.
     // Keyed by the exact scale: boards fitted to a screen draw at scales that differ in the last digits.
+    // The board's picture is drawn on a worker thread while the cells paint on the window's.
     static QHash<std::pair<quint64, quint64>, QImage> cache;
+    static QMutex lock;
+    const QMutexLocker locked(&lock);
     const std::pair<quint64, quint64> key{quint64(int(style)) | quint64(normalisedSize(sizeClassIndex)) << 2 |
                                               quint64(bold) << 4 | quint64(segments) << 5 |
                                               quint64(color & 0xFFFFFF) << 13,

@@ -347,11 +347,14 @@ constexpr int kRunFields = 4;
 // How far past a chunk's start its lines' keys are read: the chunk and a key of 64 bytes.
 constexpr ptrdiff_t kRunReach = 64 + 64;
 
+using KeepFn = std::function<bool(std::string_view)>;
+
 // The key of a run of lines with the comma after it, as words of eight bytes that a line's bytes are
 // compared with a word at a time.
 struct RunKey {
     int field = -1;
     int words = 0;
+    size_t size = 0; // the key's bytes and its comma
     uint64_t word[8] = {};
     uint64_t mask[8] = {};
 
@@ -360,7 +363,7 @@ struct RunKey {
     bool set(std::string_view key, int keyField) {
         field = -1;
         if (key.empty() || key.size() + 1 > 64 || keyField < 0 || keyField >= kRunFields) return false;
-        const size_t size = key.size() + 1;
+        size = key.size() + 1;
         char bytes[64] = {};
         char ones[64] = {};
         std::memcpy(bytes, key.data(), key.size());
@@ -374,6 +377,22 @@ struct RunKey {
         field = keyField;
         return true;
     }
+    // The key of `size` bytes at `s`, its comma after it, when the text may be read up to `s` + 64 and
+    // its size in words is `words` already.
+    void setInText(const char* s, size_t keySize) {
+        size = keySize + 1;
+        const int last = int(keySize / 8); // the word that holds the comma
+        for (int w = 0; w < last; ++w) {
+            std::memcpy(&word[w], s + 8 * w, 8);
+            mask[w] = ~0ULL;
+        }
+        const size_t left = size - 8 * size_t(last);
+        mask[last] = left == 8 ? ~0ULL : (1ULL << (8 * left)) - 1;
+        std::memcpy(&word[last], s + 8 * last, 8);
+        word[last] &= mask[last];
+    }
+    // The key itself, without its comma.
+    std::string_view key() const { return std::string_view(reinterpret_cast<const char*>(word), size - 1); }
     // Not 0 where the bytes at `s` are not the key and its comma; the words that hold them are read whole.
     uint64_t differ(const char* s) const {
         uint64_t x;
@@ -436,93 +455,134 @@ struct Sse2Scan {
 };
 #endif
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define FB_GTFS_AVX2 1
-#define FB_GTFS_AVX2_TARGET __attribute__((target("avx2,popcnt")))
-// Thirty-two bytes a step, for the processors that have it (looked up once at run time).
-struct Avx2Scan {
-    FB_GTFS_AVX2_TARGET static int count(uint64_t x) { return __builtin_popcountll(x); }
-    FB_GTFS_AVX2_TARGET static uint64_t mask(__m256i eq) { return uint32_t(_mm256_movemask_epi8(eq)); }
-    template <bool commas> FB_GTFS_AVX2_TARGET static Chunk load(const char* base, const char* end) {
-        const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base));
-        const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + 32));
-        const __m256i newline = _mm256_set1_epi8('\n');
-        Chunk c;
-        c.nl = mask(_mm256_cmpeq_epi8(lo, newline)) | mask(_mm256_cmpeq_epi8(hi, newline)) << 32;
-        if (commas) {
-            const __m256i comma = _mm256_set1_epi8(',');
-            c.comma = mask(_mm256_cmpeq_epi8(lo, comma)) | mask(_mm256_cmpeq_epi8(hi, comma)) << 32;
-        }
-        // Quotes and CRs at once: each byte looked up by its low four bits in a table that holds '"' at
-        // 2, CR at 13 and elsewhere a byte of other low bits, so that only those two equal their entry.
-        const __m256i table = _mm256_setr_epi8(1, 0, '"', 2, 5, 4, 7, 6, 9, 8, 11, 10, 15, '\r', 15, 14, 1, 0,
-                                               '"', 2, 5, 4, 7, 6, 9, 8, 11, 10, 15, '\r', 15, 14);
-        const __m256i odd = _mm256_or_si256(_mm256_cmpeq_epi8(lo, _mm256_shuffle_epi8(table, lo)),
-                                            _mm256_cmpeq_epi8(hi, _mm256_shuffle_epi8(table, hi)));
-        if (_mm256_testz_si256(odd, odd)) return c;
-        // Looked at apart only where there is one of them (a file of CR LF lines).
-        const __m256i quote = _mm256_set1_epi8('"');
-        const __m256i ret = _mm256_set1_epi8('\r');
-        const __m256i qlo = _mm256_cmpeq_epi8(lo, quote), qhi = _mm256_cmpeq_epi8(hi, quote);
-        const __m256i rlo = _mm256_cmpeq_epi8(lo, ret), rhi = _mm256_cmpeq_epi8(hi, ret);
-        c.odd = mask(qlo) | mask(qhi) << 32;
-        c.odd |= loneCrs(mask(rlo) | mask(rhi) << 32, c.nl, base, end);
-        return c;
-    }
-};
-#endif
+// The sum of two words and a carry in, the carry out left in `carry` (the intrinsic for it leaves the
+// sum in memory, in the loop's longest chain).
+inline uint64_t addWithCarry(uint64_t a, uint64_t b, unsigned char* carry) {
+    const uint64_t sum = a + b;
+    const uint64_t total = sum + *carry;
+    *carry = (sum < a) | (total < sum);
+    return total;
+}
 
-// Past the lines from `p` on that are plain and hold `key` in its field, 64 bytes at a time: the start of
-// the first line that is not such, or that lies too near the end of the text to be looked at so (with
-// `lines` the number passed). Where each line's key starts is found from the chunk's bit masks (for a
-// key past the first field, by letting a carry run from each line start, then from each comma, through
-// the bytes that are neither commas nor line feeds, once per field before it), and each key is compared
-// a word at a time: the large files are mostly lines of other routes, and a line passed over costs a few
-// instructions. A quote or a lone CR, a line short of the key's field or a line of another key ends the
-// pass at the line it is in.
+// Where the keys of a chunk's lines start, for a key past the first field: a carry is let run from each
+// line start, then from each comma after, through the bytes that are neither commas nor line feeds,
+// once per field before the key. A search that reaches a line feed first marks a line short of the key's
+// field, which the pass stops at. The carries and fields that go on into the next chunk are kept in
+// `carry` and `fieldIn`.
+template <int field>
+inline __attribute__((always_inline)) uint64_t keyStarts(uint64_t starts, uint64_t nl, uint64_t comma,
+                                                         unsigned char* carry, uint64_t* fieldIn,
+                                                         uint64_t* stop) {
+    uint64_t keys = starts;
+    const uint64_t ends = comma | nl;
+    for (int k = 0; k < field; ++k) {
+        const uint64_t found = addWithCarry(~ends, keys, &carry[k]) & ends;
+        *stop |= found & nl;
+        const uint64_t commas = found & comma;
+        keys = (commas << 1) | fieldIn[k];
+        fieldIn[k] = commas >> 63;
+    }
+    return keys;
+}
+
+// The key that starts at `s`, up to its comma, when a run can be set to it: a value of at most 63 bytes
+// without quotes, CRs or blanks at either end, on a line that goes on past it. The bytes up to `s` + 64
+// may be read.
+bool plainKeyAt(const char* s, std::string_view* key) {
+    for (size_t n = 0; n < 64; ++n) {
+        const char c = s[n];
+        if (c == ',') {
+            if (n == 0 || isBlank(s[0]) || isBlank(s[n - 1])) return false;
+            *key = std::string_view(s, n);
+            return true;
+        }
+        if (c == '\n' || c == '\r' || c == '"') return false;
+    }
+    return false;
+}
+
+// A chunk where the quick look found more than lines of the run's key: a quote or a lone CR (`stop`), a
+// line short of the key's field, a key that differs, more keys than were compared. Its lines are taken in
+// order up to the first stop: a line of the run's key is passed; a line of another key that `keep`
+// refuses is passed too, its key becoming the run's (the stop times of one trip not kept after
+// another's); the first line of neither kind ends the pass. Returns 64 when every line that starts in the
+// chunk is passed, else the bit where the line that ends the pass starts, -1 for one that started before
+// the chunk. Apart from the loop, so that the loop keeps its registers.
+__attribute__((noinline)) int settleChunk(const char* base, uint64_t starts, uint64_t keys, uint64_t stop,
+                                          RunKey* run, const KeepFn& keep) {
+    int at = stop ? __builtin_ctzll(stop) : 64;
+    const uint64_t before = stop ? (stop & (0 - stop)) - 1 : ~0ULL;
+    for (uint64_t k = keys & before; k; k &= k - 1) {
+        const int i = __builtin_ctzll(k);
+        if (!run->differ(base + i)) continue;
+        std::string_view key;
+        // A key of another size in words is left to the line's reader, which sets the run up anew.
+        if (!plainKeyAt(base + i, &key) || int(key.size() + 8) / 8 != run->words || keep(key)) {
+            at = i;
+            break;
+        }
+        run->setInText(key.data(), key.size());
+    }
+    if (at == 64) return 64;
+    // The pass ends at the line that `at` lies in: the last to start at or before it.
+    const uint64_t upTo = at == 63 ? ~0ULL : (2ULL << at) - 1;
+    const uint64_t s = starts & upTo;
+    return s ? 63 - __builtin_clzll(s) : -1;
+}
+
+// The start of the line that `at` lies in, no earlier than `p`.
+inline const char* lineStartBefore(const char* p, const char* at) {
+    while (at > p && at[-1] != '\n')
+        --at;
+    return at;
+}
+
+// Where a pass ends: at the line that starts at bit `j` of the chunk at `base` (-1: before the chunk),
+// after `passed` lines before the chunk and the chunk's own before `j`.
+template <int (*count)(uint64_t)>
+inline const char* passEnd(const char* p, const char* base, uint64_t nl, int j, int passed, int* lines) {
+    if (j < 0) {
+        *lines = passed;
+        return lineStartBefore(p, base);
+    }
+    *lines = passed + count(nl & ((1ULL << j) - 1));
+    return base + j;
+}
+
+// Past the lines from `p` on that are plain and whose key `keep` refuses, 64 bytes at a time: the start
+// of the first line that is not such, or that lies too near the end of the text to be looked at so (with
+// `lines` the number passed). The large files are mostly lines of other routes, in runs of one key: each
+// line's key is compared with the run's a word at a time, two lines without a branch, and a line passed
+// over costs a few instructions. Where each key starts is found from the chunk's bit masks. A chunk with
+// anything else in it is settled line by line.
 template <class Scan, int field, bool oneWord>
-inline __attribute__((always_inline)) const char* passRunIn(const char* p, const char* end, const RunKey& key,
-                                                            int* lines) {
+inline __attribute__((always_inline)) const char* passRunIn(const char* p, const char* end, RunKey* run,
+                                                            const KeepFn& keep, int* lines) {
     // Counted here and stored once: a store through `lines` could alias the key's words, which would
     // then be loaded again for every line.
     int passed = 0;
-    const char* line = p; // the start of the first line not known to be passed
     uint64_t startIn = 1; // whether a line starts at the next chunk's first byte
-    // Per comma looked for: a search from a chunk that goes on into the next, and a field that starts
-    // at the next chunk's first byte (after a comma at the last).
-    uint64_t carry[kRunFields] = {};
+    unsigned char carry[kRunFields] = {};
     uint64_t fieldIn[kRunFields] = {};
+    uint64_t word0 = run->word[0];
+    uint64_t mask0 = run->mask[0];
     const auto differ = [&](const char* s) {
         if constexpr (oneWord) {
             uint64_t x;
             std::memcpy(&x, s, 8);
-            return (x ^ key.word[0]) & key.mask[0];
+            return (x ^ word0) & mask0;
         } else {
-            return key.differ(s);
+            return run->differ(s);
         }
     };
-    for (const char* base = p; end - base >= kRunReach; base += 64) {
+    const char* base = p;
+    for (; end - base >= kRunReach; base += 64) {
         const Chunk c = Scan::template load<(field > 0)>(base, end);
         const uint64_t starts = (c.nl << 1) | startIn;
-        uint64_t keys = starts;
         uint64_t stop = c.odd;
-        if constexpr (field > 0) {
-            const uint64_t ends = c.comma | c.nl;
-            const uint64_t others = ~ends;
-            for (int k = 0; k < field; ++k) {
-                const uint64_t sum = others + keys;
-                const uint64_t total = sum + carry[k];
-                carry[k] = uint64_t(sum < others) | uint64_t(total < sum);
-                const uint64_t found = total & ends; // the comma each search ends at, or a short line's end
-                stop |= found & c.nl;
-                const uint64_t commas = found & c.comma;
-                keys = (commas << 1) | fieldIn[k];
-                fieldIn[k] = commas >> 63;
-            }
-        }
+        const uint64_t keys = keyStarts<field>(starts, c.nl, c.comma, carry, fieldIn, &stop);
         // Two keys without a branch for each (a chunk of lines of thirty bytes or more holds no more),
-        // the places of those missing read (within reach) and not counted; the branch is taken for more
-        // keys and where the run ends.
+        // the places of those missing read (within reach) and not counted.
         uint64_t k = keys;
         uint64_t differs = 0;
 #pragma GCC unroll 2
@@ -531,80 +591,182 @@ inline __attribute__((always_inline)) const char* passRunIn(const char* p, const
             k &= k - 1;
         }
         if (stop | differs | k) {
-            // Where the pass ends: at the first byte that stops it or the first key that differs.
-            int at = stop ? __builtin_ctzll(stop) : 64;
-            const uint64_t before = stop ? (stop & (0 - stop)) - 1 : ~0ULL;
-            for (k = keys & before; k; k &= k - 1) {
-                const int i = __builtin_ctzll(k);
-                if (differ(base + i)) {
-                    at = i;
-                    break;
-                }
-            }
-            if (at < 64) {
-                // The pass ends at the line that `at` lies in: the last to start at or before it.
-                const uint64_t upTo = at == 63 ? ~0ULL : (2ULL << at) - 1;
-                if (const uint64_t s = starts & upTo) {
-                    const int j = 63 - __builtin_clzll(s);
-                    line = base + j;
-                    passed += Scan::count(c.nl & ((1ULL << j) - 1));
-                }
-                break;
-            }
+            // More keys than two, most often all of the run's (a file of short lines).
+            if (!(stop | differs))
+                for (; k; k &= k - 1)
+                    differs |= differ(base + __builtin_ctzll(k));
+        }
+        if (stop | differs) {
+            const int j = settleChunk(base, starts, keys, stop, run, keep);
+            if (j < 64) return passEnd<Scan::count>(p, base, c.nl, j, passed, lines);
+            word0 = run->word[0];
+            mask0 = run->mask[0];
         }
         passed += Scan::count(c.nl);
-        line = c.nl ? base + 64 - __builtin_clzll(c.nl | 1) : line;
         startIn = c.nl >> 63;
     }
     *lines = passed;
-    return line;
+    return lineStartBefore(p, base);
 }
 
 // The field of the key known when the loop is made, so that its carries stay in registers.
 template <class Scan>
-inline __attribute__((always_inline)) const char* passRunWith(const char* p, const char* end,
-                                                              const RunKey& key, int* lines) {
+inline __attribute__((always_inline)) const char* passRunWith(const char* p, const char* end, RunKey* run,
+                                                              const KeepFn& keep, int* lines) {
     static_assert(kRunFields == 4);
-    if (key.words == 1) {
-        switch (key.field) {
+    if (run->words == 1) {
+        switch (run->field) {
         case 0:
-            return passRunIn<Scan, 0, true>(p, end, key, lines);
+            return passRunIn<Scan, 0, true>(p, end, run, keep, lines);
         case 1:
-            return passRunIn<Scan, 1, true>(p, end, key, lines);
+            return passRunIn<Scan, 1, true>(p, end, run, keep, lines);
         case 2:
-            return passRunIn<Scan, 2, true>(p, end, key, lines);
+            return passRunIn<Scan, 2, true>(p, end, run, keep, lines);
         default:
-            return passRunIn<Scan, 3, true>(p, end, key, lines);
+            return passRunIn<Scan, 3, true>(p, end, run, keep, lines);
         }
     }
-    switch (key.field) {
+    switch (run->field) {
     case 0:
-        return passRunIn<Scan, 0, false>(p, end, key, lines);
+        return passRunIn<Scan, 0, false>(p, end, run, keep, lines);
     case 1:
-        return passRunIn<Scan, 1, false>(p, end, key, lines);
+        return passRunIn<Scan, 1, false>(p, end, run, keep, lines);
     case 2:
-        return passRunIn<Scan, 2, false>(p, end, key, lines);
+        return passRunIn<Scan, 2, false>(p, end, run, keep, lines);
     default:
-        return passRunIn<Scan, 3, false>(p, end, key, lines);
+        return passRunIn<Scan, 3, false>(p, end, run, keep, lines);
     }
 }
 
-// Each scan in one function, its loads and comparisons inlined into the loop.
-#if defined(FB_GTFS_AVX2)
-FB_GTFS_AVX2_TARGET __attribute__((flatten)) const char* passRunAvx2(const char* p, const char* end,
-                                                                     const RunKey& key, int* lines) {
-    return passRunWith<Avx2Scan>(p, end, key, lines);
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define FB_GTFS_AVX2 1
+#define FB_GTFS_AVX2_TARGET __attribute__((target("avx2,popcnt,bmi")))
+
+// Thirty-two bytes a step, for the processors that have it (looked up once at run time). The loop is
+// its own, every function in it made for those processors, so that the compiler inlines its loads.
+FB_GTFS_AVX2_TARGET inline uint64_t maskOf(__m256i eq) {
+    return uint32_t(_mm256_movemask_epi8(eq));
+}
+
+FB_GTFS_AVX2_TARGET inline int countAvx2(uint64_t x) {
+    return __builtin_popcountll(x);
+}
+
+// The quotes and lone CRs of the 64 bytes at `base`, looked at apart only where the quick test finds one
+// of them (a file of CR LF lines).
+FB_GTFS_AVX2_TARGET uint64_t oddBytesAvx2(const char* base, const char* end, uint64_t nl) {
+    const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base));
+    const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + 32));
+    const __m256i quote = _mm256_set1_epi8('"');
+    const __m256i ret = _mm256_set1_epi8('\r');
+    const uint64_t quotes = maskOf(_mm256_cmpeq_epi8(lo, quote)) | maskOf(_mm256_cmpeq_epi8(hi, quote)) << 32;
+    const uint64_t crs = maskOf(_mm256_cmpeq_epi8(lo, ret)) | maskOf(_mm256_cmpeq_epi8(hi, ret)) << 32;
+    return quotes | loneCrs(crs, nl, base, end);
+}
+
+// A function of its own for each field and key size, so that its registers are its loop's alone.
+template <int field, bool oneWord>
+FB_GTFS_AVX2_TARGET __attribute__((noinline)) const char*
+passRunAvx2In(const char* p, const char* end, RunKey* run, const KeepFn& keep, int* lines) {
+    int passed = 0;
+    uint64_t startIn = 1;
+    unsigned char carry[kRunFields] = {};
+    uint64_t fieldIn[kRunFields] = {};
+    uint64_t word0 = run->word[0];
+    uint64_t mask0 = run->mask[0];
+    const auto differ = [&](const char* s) {
+        if constexpr (oneWord) {
+            uint64_t x;
+            std::memcpy(&x, s, 8);
+            return (x ^ word0) & mask0;
+        } else {
+            return run->differ(s);
+        }
+    };
+    const __m256i newline = _mm256_set1_epi8('\n');
+    const __m256i comma = _mm256_set1_epi8(',');
+    // Quotes and CRs at once: each byte looked up by its low four bits in a table that holds '"' at 2, CR
+    // at 13 and elsewhere a byte of other low bits, so that only those two equal their entry.
+    const __m256i table = _mm256_setr_epi8(1, 0, '"', 2, 5, 4, 7, 6, 9, 8, 11, 10, 15, '\r', 15, 14, 1, 0,
+                                           '"', 2, 5, 4, 7, 6, 9, 8, 11, 10, 15, '\r', 15, 14);
+    const char* base = p;
+    for (; end - base >= kRunReach; base += 64) {
+        const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base));
+        const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + 32));
+        const uint64_t nl = maskOf(_mm256_cmpeq_epi8(lo, newline)) | maskOf(_mm256_cmpeq_epi8(hi, newline))
+                                                                         << 32;
+        const __m256i odd = _mm256_or_si256(_mm256_cmpeq_epi8(lo, _mm256_shuffle_epi8(table, lo)),
+                                            _mm256_cmpeq_epi8(hi, _mm256_shuffle_epi8(table, hi)));
+        uint64_t stop = _mm256_testz_si256(odd, odd) ? 0 : oddBytesAvx2(base, end, nl);
+        const uint64_t starts = (nl << 1) | startIn;
+        uint64_t commas = 0;
+        if constexpr (field > 0)
+            commas = maskOf(_mm256_cmpeq_epi8(lo, comma)) | maskOf(_mm256_cmpeq_epi8(hi, comma)) << 32;
+        const uint64_t keys = keyStarts<field>(starts, nl, commas, carry, fieldIn, &stop);
+        uint64_t k = keys;
+        uint64_t differs = 0;
+#pragma GCC unroll 2
+        for (int n = 0; n < 2; ++n) {
+            differs |= differ(base + __builtin_ctzll(k | (1ULL << 63))) & (0 - uint64_t(k != 0));
+            k &= k - 1;
+        }
+        if (stop | differs | k) {
+            // More keys than two, most often all of the run's (a file of short lines).
+            if (!(stop | differs))
+                for (; k; k &= k - 1)
+                    differs |= differ(base + __builtin_ctzll(k));
+        }
+        if (stop | differs) {
+            const int j = settleChunk(base, starts, keys, stop, run, keep);
+            if (j < 64) return passEnd<countAvx2>(p, base, nl, j, passed, lines);
+            word0 = run->word[0];
+            mask0 = run->mask[0];
+        }
+        passed += countAvx2(nl);
+        startIn = nl >> 63;
+    }
+    *lines = passed;
+    return lineStartBefore(p, base);
+}
+
+FB_GTFS_AVX2_TARGET const char* passRunAvx2(const char* p, const char* end, RunKey* run, const KeepFn& keep,
+                                            int* lines) {
+    static_assert(kRunFields == 4);
+    if (run->words == 1) {
+        switch (run->field) {
+        case 0:
+            return passRunAvx2In<0, true>(p, end, run, keep, lines);
+        case 1:
+            return passRunAvx2In<1, true>(p, end, run, keep, lines);
+        case 2:
+            return passRunAvx2In<2, true>(p, end, run, keep, lines);
+        default:
+            return passRunAvx2In<3, true>(p, end, run, keep, lines);
+        }
+    }
+    switch (run->field) {
+    case 0:
+        return passRunAvx2In<0, false>(p, end, run, keep, lines);
+    case 1:
+        return passRunAvx2In<1, false>(p, end, run, keep, lines);
+    case 2:
+        return passRunAvx2In<2, false>(p, end, run, keep, lines);
+    default:
+        return passRunAvx2In<3, false>(p, end, run, keep, lines);
+    }
 }
 #endif
+
+// Each portable scan in one function, its loads and comparisons inlined into the loop.
 #if defined(__SSE2__)
-__attribute__((flatten)) const char* passRunSse2(const char* p, const char* end, const RunKey& key,
-                                                 int* lines) {
-    return passRunWith<Sse2Scan>(p, end, key, lines);
+__attribute__((flatten)) const char* passRunSse2(const char* p, const char* end, RunKey* run,
+                                                 const KeepFn& keep, int* lines) {
+    return passRunWith<Sse2Scan>(p, end, run, keep, lines);
 }
 #endif
-__attribute__((flatten)) const char* passRunPlain(const char* p, const char* end, const RunKey& key,
-                                                  int* lines) {
-    return passRunWith<PlainScan>(p, end, key, lines);
+__attribute__((flatten)) const char* passRunPlain(const char* p, const char* end, RunKey* run,
+                                                  const KeepFn& keep, int* lines) {
+    return passRunWith<PlainScan>(p, end, run, keep, lines);
 }
 
 enum class Scanner { Plain, Sse2, Avx2 };
@@ -613,7 +775,8 @@ Scanner fastestScanner() {
 #if defined(FB_GTFS_AVX2)
     // Asked while globals are being made, perhaps before the processor's features are looked up.
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt")) return Scanner::Avx2;
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi"))
+        return Scanner::Avx2;
 #endif
 #if defined(__SSE2__)
     return Scanner::Sse2;
@@ -625,18 +788,20 @@ Scanner fastestScanner() {
 const Scanner g_fastest = fastestScanner();
 Scanner g_scanner = g_fastest;
 
-const char* passRun(const char* p, const char* end, const RunKey& key, int* lines) {
+// Past the lines from `p` on that `run`'s key or `keep` pass over (see passRunIn); `run` left at the key
+// of the last line passed.
+const char* passRun(const char* p, const char* end, RunKey* run, const KeepFn& keep, int* lines) {
     switch (g_scanner) {
 #if defined(FB_GTFS_AVX2)
     case Scanner::Avx2:
-        return passRunAvx2(p, end, key, lines);
+        return passRunAvx2(p, end, run, keep, lines);
 #endif
 #if defined(__SSE2__)
     case Scanner::Sse2:
-        return passRunSse2(p, end, key, lines);
+        return passRunSse2(p, end, run, keep, lines);
 #endif
     default:
-        return passRunPlain(p, end, key, lines);
+        return passRunPlain(p, end, run, keep, lines);
     }
 }
 
@@ -703,9 +868,10 @@ class RowReader {
             if (p >= end) return last ? Done : More;
             if (m_passable && !m_lastKept) {
                 int passed = 0;
-                const char* const next = passRun(p, end, m_run, &passed);
+                const char* const next = passRun(p, end, &m_run, *keep, &passed);
+                // The pass may have gone on through runs of other keys not kept: the last is the run's.
+                m_lastKey.assign(m_run.key());
                 if (passed > 0) {
-                    m_repeated = true;
                     reader.skipLines(next, passed);
                     continue;
                 }
@@ -736,16 +902,10 @@ class RowReader {
                 if (!m_decided || !same(key, m_lastKey)) {
                     m_lastKept = (*keep)(key);
                     m_lastKey.assign(key);
-                    // After a key of several lines the next is likely one too (one trip's stop times
-                    // after another's): its run is set up at its first line, not its second.
-                    m_passable = m_repeated && !m_lastKept && m_run.set(key, keyField);
-                    m_repeated = false;
+                    // The lines that follow one not kept are passed over from here on, through any
+                    // keys that are not kept either.
+                    m_passable = !m_lastKept && m_run.set(key, keyField);
                     m_decided = true;
-                } else if (!m_repeated) {
-                    // A run is looked for from a key's second line on: in a file of one line per key (the
-                    // stops), setting one up for every line would cost more than it passes.
-                    m_passable = m_run.set(key, keyField);
-                    m_repeated = true;
                 }
                 if (!m_lastKept) continue;
                 commas = 0;
@@ -770,8 +930,7 @@ class RowReader {
     bool m_lastKept = false;
     bool m_decided = false;
     RunKey m_run;
-    bool m_passable = false; // whether lines of the last key can be passed over by the run's key
-    bool m_repeated = false; // whether the last key has been seen on two lines
+    bool m_passable = false; // whether the lines that follow can be passed over, from the run's key on
 };
 
 // The buffer that large files are read through: small enough to stay in the processor's cache while a

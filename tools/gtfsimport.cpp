@@ -582,7 +582,8 @@ struct Readings {
 
 // The name as the board can hold it: line breaks and other control characters become blanks, and a
 // character that code page 932 has not the mark 〓, with a warning.
-QString boardName(const QString& raw, const QString& where, QStringList* warnings) {
+// `stop`: the stop's place in the pattern, from 1; 0 for the headsign (what a warning names).
+QString boardName(const QString& raw, int stop, QStringList* warnings) {
     QString name;
     name.reserve(raw.size());
     for (qsizetype i = 0; i < raw.size(); ++i) {
@@ -601,6 +602,7 @@ QString boardName(const QString& raw, const QString& where, QStringList* warning
             continue;
         }
         out += QStringLiteral("〓");
+        const QString where = stop > 0 ? say("stop %1", "停留所 %1").arg(stop) : say("headsign", "行先");
         const uint code = ch.size() == 2 ? QChar::surrogateToUcs4(ch.at(0), ch.at(1)) : ch.at(0).unicode();
         warnings->append(say("%1 \"%2\": \"%3\" (U+%4) cannot be written in Shift-JIS; it is shown as 〓",
                              "%1「%2」: 「%3」(U+%4) は Shift-JIS で書けないため 〓 にしました")
@@ -743,8 +745,7 @@ Import importRoute(const Feed& feed, const ImportRequest& request, const QString
     im.rows.resize(size_t(count));
     for (int r = 0; r < count; ++r) {
         StopRow& row = im.rows[size_t(r)];
-        row.Chimei =
-            boardName(stops.name(seq[size_t(r)]), say("stop %1", "停留所 %1").arg(r + 1), &im.warnings);
+        row.Chimei = boardName(stops.name(seq[size_t(r)]), r + 1, &im.warnings);
         row.SeiriNum = int16_t(r + 1);
     }
     int otherRiders = 0;
@@ -794,8 +795,7 @@ Import importRoute(const Feed& feed, const ImportRequest& request, const QString
     for (size_t t = 0; t < chosen->trips.size() && !request.tripId.isEmpty(); ++t)
         if (q(chosen->trips[t]) == request.tripId) headsign = chosen->headsigns[t];
     if (headsign.empty()) headsign = chosen->stopHeadsign;
-    im.headsign = headsign.empty() ? im.rows.back().Chimei.text()
-                                   : boardName(q(headsign), say("headsign", "行先"), &im.warnings);
+    im.headsign = headsign.empty() ? im.rows.back().Chimei.text() : boardName(q(headsign), 0, &im.warnings);
 
     const hy3::Bytes file = hy3::fareFileFromStops(im.rows);
     if (!file.error.isEmpty()) {

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTest>
 #include <QWindow>
 #include <functional>
@@ -374,6 +375,70 @@ class TestForm1 : public QObject {
             QVERIFY(mask.contains(inside));
         m_board->DeleteRgn();
         QCOMPARE(m_board->mask(), mask);
+    }
+
+    // The board draws its labels' texts itself: pixel for pixel what a label of the same font, colour,
+    // text and place draws over the same picture, also after a label's font, colour or text changes.
+    void labelsLookAsLabelsDraw_data() {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("pointSize"); // 0: the design size
+        QTest::addColumn<QColor>("color");
+        QTest::newRow("label 1 at 11 pt") << 1 << QStringLiteral("１") << 11 << QColor(Qt::white);
+        QTest::newRow("two digits") << 60 << QStringLiteral("６０") << 0 << QColor(Qt::white);
+        QTest::newRow("word, light green") << 1 << QStringLiteral("無 券") << 10 << QColor(0xC0, 0xFF, 0xC0);
+        QTest::newRow("off the grid, orange")
+            << 11 << QStringLiteral("１１") << 0 << QColor(0xFF, 0xC0, 0x80);
+    }
+    void labelsLookAsLabelsDraw() {
+        QFETCH(int, index);
+        QFETCH(QString, text);
+        QFETCH(int, pointSize);
+        QFETCH(QColor, color);
+        QLabel* label = m_board->lblSeiriNum(index);
+        const QImage before = m_board->grab().toImage();
+        QFont font = label->font();
+        if (pointSize) font.setPointSize(pointSize);
+        label->setFont(font);
+        QPalette pal = label->palette();
+        pal.setColor(QPalette::WindowText, color);
+        label->setPalette(pal);
+        label->setText(text);
+        const QImage shown = m_board->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QVERIFY(shown != before.convertToFormat(QImage::Format_RGB32));
+
+        // The same over a plain widget that shows the picture, with a plain label.
+        class Ground : public QWidget {
+          public:
+            explicit Ground(const QPixmap& picture) : m_picture(picture) {}
+
+          protected:
+            void paintEvent(QPaintEvent*) override { QPainter(this).drawPixmap(0, 0, m_picture); }
+
+          private:
+            QPixmap m_picture;
+        } ground(m_board->imgRes(0));
+        ground.resize(m_board->size());
+        QLabel plain(&ground);
+        plain.setGeometry(label->geometry());
+        plain.setAlignment(label->alignment());
+        plain.setFont(font);
+        plain.setPalette(pal);
+        plain.setText(text);
+        const QImage expected = ground.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRect place = label->geometry();
+        for (int y = place.top(); y <= place.bottom(); ++y)
+            for (int x = place.left(); x <= place.right(); ++x) {
+                if (m_board->childAt(x, y) != label) continue; // under a cell
+                QVERIFY2(shown.pixel(x, y) == expected.pixel(x, y),
+                         qPrintable(QStringLiteral("pixel %1,%2").arg(x).arg(y)));
+            }
+
+        // Hidden, the label leaves the picture as it is.
+        label->hide();
+        const QImage bare = m_board->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage picture = m_board->imgRes(0).toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(bare.copy(place), picture.copy(place));
     }
 
     void picture_data() {

@@ -462,6 +462,21 @@ class TestGtfs : public QObject {
                    QByteArray("T4,E,0\n").repeated(20) + "T1,F,4\nT1,F,5\nT5,G,0\nT1,G,6\n" +
                    QByteArray("T3,H,0\n").repeated(20) + "T33,I,0\n" + QByteArray("T3,J,0\n").repeated(20) +
                    ",K,5\nT1,L,6\n";
+        // A key per line, as the stops have: each key not kept becomes the run's in the pass, whatever its
+        // length; a kept one ends the pass, however it is written, also where it only goes on past the
+        // key before it.
+        QByteArray perLine;
+        for (int i = 0; i < 90; ++i) {
+            const QByteArray key = 'K' + QByteArray(i % 13, 'k') + QByteArray::number(i);
+            perLine += key + ",S,0\n";
+            if (i % 5 == 2) perLine += key + "!,S,1\n";
+            if (i % 9 == 4) perLine += "T1,A," + QByteArray::number(i) + '\n';
+            if (i % 9 == 6)
+                perLine += QByteArrayList{"T1 ,B,", " T1,C,", "T1x,D,", "T5,\"q\",", "T1\t,E,"}.at(i % 5) +
+                           QByteArray::number(i) + '\n';
+        }
+        QTest::newRow("a key per line")
+            << QByteArray("trip_id,stop_id,n\n") << QByteArray("T2,A,1\n") << perLine;
         QTest::newRow("key third") << QByteArray("n,stop_id,trip_id\n") << QByteArray("1,A,T2\n")
                                    << QByteArray("2,B,T1\n") + QByteArray("3,C,T2\n").repeated(20) +
                                           "4,D,T1\n";
@@ -474,16 +489,20 @@ class TestGtfs : public QObject {
         QFETCH(QByteArray, header);
         QFETCH(QByteArray, lead);
         QFETCH(QByteArray, rest);
-        const auto rows = [](const QByteArray& bytes, bool keyed) {
+        // T1, an empty key and one that ends in "!".
+        const auto kept = [](std::string_view trip) {
+            return trip == "T1" || trip.empty() || trip.back() == '!';
+        };
+        const auto rows = [&](const QByteArray& bytes, bool keyed) {
             gtfs::Table t;
             gtfs::Error error;
             gtfs::Table::Keep keep;
-            if (keyed) keep = {0, [](std::string_view trip) { return trip == "T1" || trip.empty(); }};
+            if (keyed) keep = {0, kept};
             const bool ok = t.parse(bytes, "stop_times.txt",
                                     {{"trip_id", true}, {"stop_id", true}, {"n", false}}, &error, keep);
             QStringList out{ok ? QString() : error.text()};
             for (size_t r = 0; r < t.rows(); ++r)
-                if (keyed || t.at(r, 0) == "T1" || t.at(r, 0).empty())
+                if (keyed || kept(t.at(r, 0)))
                     out << QStringLiteral("%1: %2|%3")
                                .arg(t.line(r))
                                .arg(gtfs::toQString(t.at(r, 1)), gtfs::toQString(t.at(r, 2)));
