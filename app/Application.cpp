@@ -17,7 +17,7 @@
 #include "remote/remotemodule.h"
 #include "sound/SpeechEngine.h"
 #include "sound/mdlM_Tape.h"
-#include "sound/mdlSndAPI.h"
+#include "sound/soundbackend.h"
 #include "strip/ChimeiCtl_B.h"
 #include "strip/stripwindow.h"
 
@@ -26,6 +26,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
@@ -46,8 +47,6 @@ class OptionsForTape final : public TapeOptions {
     const frmOption& m_options;
 };
 } // namespace
-
-Application::Application(QObject* parent) : Application(Outputs{}, parent) {}
 
 Application::Application(Outputs outputs, QObject* parent)
     : QObject(parent), m_remoteFactory(outputs.remote), m_exit([] { QCoreApplication::exit(0); }) {
@@ -168,7 +167,7 @@ void Application::loadKeys() {
 }
 
 void Application::wireSound(Outputs outputs) {
-    m_sound = std::make_unique<mdlSndAPI>(std::move(outputs.soundSink));
+    m_sound = outputs.sound->makePlayer(std::move(outputs.soundSink));
     frmCtl* panel = m_panel.get();
     frmOption* options = m_options.get();
 
@@ -179,7 +178,11 @@ void Application::wireSound(Outputs outputs) {
     panel->setSoundPlayer(play);
 
     m_tapeOptions = std::make_unique<OptionsForTape>(*options);
-    // Left empty, the tape creates the machine's own engine.
+    // Left empty, the tape gets the machine's own engine.
+    if (!outputs.speech)
+        outputs.speech = [backend = outputs.sound] {
+            return backend->makeSpeechEngine(SpeechEngineOptions{});
+        };
     m_tape = std::make_unique<mdlM_Tape>(m_tapeOptions.get(), std::move(outputs.speech));
     mdlM_Tape* tape = m_tape.get();
 
@@ -283,9 +286,17 @@ void Application::start() {
     m_options->hide();
 
     m_panel->Form_Load();
+    // Not painted while start-up waits for its frame: it is painted once start-up is done, while the
+    // window system maps the board, instead of the board's mapping waiting for the panel's paint. A
+    // message of the settings' loading (a modal loop) paints it as well.
+    m_panel->setUpdatesEnabled(false);
     m_panel->show();
     m_panel->raise();
     placeWindows();
+    m_panel->setUpdatesEnabled(true);
+    // A paint request that arrived while updates were held counts as still pending to the toolkit, which
+    // then asks for none anew: this one makes sure the held paint happens (pending ones merge with it).
+    QCoreApplication::postEvent(m_panel.get(), new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
     m_board->applyRegion();
     m_board->update();
     m_ini->LoadIni();
@@ -321,7 +332,6 @@ void waitUntilFramed(QWidget* w) {
         // Shown meanwhile: placed at once. Not yet: a short nap, rather than spinning, before looking again.
         if (!window->isExposed()) QThread::msleep(1);
     }
-    platform::processPaintEvents();
 }
 } // namespace
 

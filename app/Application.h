@@ -5,6 +5,7 @@
 #include "app/commandline.h"
 #include "app/faretable.h"
 #include "sound/snd_output.h"
+#include "sound/soundbackend.h"
 
 #include <QObject>
 #include <functional>
@@ -40,9 +41,13 @@ class Application : public QObject {
         // Where the remote console comes from. Left empty: its module, opened when it is first turned
         // on. Tests that link its code give its factory here.
         std::unique_ptr<remote::Module> (*remote)(remote::Console&) = nullptr;
+        // Where the player and the engine come from: the sound module in the program, the sound code
+        // itself where that is linked in. Taken where the outputs are made, so that each program gets
+        // the one it links.
+        snd::Backend* sound = &snd::programBackend();
     };
 
-    explicit Application(QObject* parent = nullptr);
+    explicit Application(QObject* parent = nullptr) : Application(Outputs{}, parent) {}
     explicit Application(Outputs outputs, QObject* parent = nullptr);
     ~Application() override;
 
@@ -91,7 +96,9 @@ class Application : public QObject {
     frmCtl* panel() const { return m_panel.get(); }
     DataIo& fares() { return m_fares; }
     mdlIniIo* settings() const { return m_ini.get(); }
-    mdlSndAPI* sound() const { return m_sound.get(); }
+    // The four channels where the sound code is linked in (tests); nullptr in the program, which has them
+    // behind its sound module.
+    mdlSndAPI* sound() const { return m_sound ? m_sound->channels() : nullptr; }
     mdlM_Tape* tape() const { return m_tape.get(); }
 
   private:
@@ -107,7 +114,7 @@ class Application : public QObject {
     std::unique_ptr<frmOption> m_options;
     std::unique_ptr<frmCtl> m_panel;
     std::unique_ptr<mdlIniIo> m_ini;
-    std::unique_ptr<mdlSndAPI> m_sound;
+    std::unique_ptr<SoundPlayer> m_sound;
     std::unique_ptr<TapeOptions> m_tapeOptions;
     std::unique_ptr<mdlM_Tape> m_tape;
     std::unique_ptr<ConsoleKeys> m_keys;

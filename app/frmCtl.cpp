@@ -230,6 +230,21 @@ frmCtl::frmCtl(QWidget* parent) : QWidget(parent), m_ui(new Ui) {
     buildPreviewArea();
     connectHandlers();
     takeFocusInFrontFrame();
+    measureCaptionsAhead();
+}
+
+void frmCtl::measureCaptionsAhead() {
+    // The captions of the first picture first; the keypad behind the lists is shown later, if at all.
+    QList<CaptionMeasures::Job> jobs;
+    QList<CaptionMeasures::Job> keypad;
+    for (CaptionButton* button : findChildren<CaptionButton*>()) {
+        const CaptionMeasures::Job job{button->text(), button->font(), button->logicalDpiY(),
+                                       button->captionWidth()};
+        (m_ui->Frame1[1]->isAncestorOf(button) ? keypad : jobs).append(job);
+    }
+    for (PanelFrame* frame : findChildren<PanelFrame*>())
+        if (!frame->caption().isEmpty()) jobs.append({frame->caption(), frame->font(), 0, -1});
+    m_captionMeasures = std::make_unique<CaptionMeasures>(jobs + keypad);
 }
 
 frmCtl::~frmCtl() {
@@ -250,6 +265,7 @@ void frmCtl::buildRouteEntry() {
     // Digit lists.
     PanelFrame* lists = m_ui->Frame1[0];
     QFont drumFont(QStringLiteral("IPAPGothic"), 12, QFont::Bold);
+    auto* sameLook = new SameLookWhenInactive(this);
     auto makeList = [&](const QRect& place) {
         auto* list = new QListWidget(lists);
         list->setGeometry(place);
@@ -267,6 +283,7 @@ void frmCtl::buildRouteEntry() {
         }
         list->setCurrentRow(-1);
         list->clearSelection();
+        list->installEventFilter(sameLook);
         return list;
     };
     makeLabel(lists, text::kRouteCaption, {6, 20, 121, 16}, kCaptionWhite);
@@ -509,13 +526,17 @@ int16_t frmCtl::backlightMode() const {
 // --- load and close ---
 
 void frmCtl::showEvent(QShowEvent* event) {
+    // What the measuring thread has not done by now, the first paint does.
+    m_captionMeasures->stop();
     if (!m_loaded) Form_Load();
     QWidget::showEvent(event);
 }
 
 void frmCtl::applyKeypadRegions() {
+    // Every key has the same shape.
+    const QRegion shape = roundRectRegion(2, 2, 28, 25, 2, 2);
     for (QPushButton* key : m_ui->CommandButton1)
-        key->setMask(roundRectRegion(2, 2, 28, 25, 2, 2));
+        key->setMask(shape);
 }
 
 void frmCtl::closeEvent(QCloseEvent* event) {
@@ -574,8 +595,11 @@ void frmCtl::Frame1_DblClick(int index) {
 void frmCtl::setRouteEntryMode(int16_t mode) {
     if (mode != 0 && mode != 1) return;
     m_routeEntryMode = mode;
-    // Sending a frame behind brings the other one to the front.
-    m_ui->Frame1[size_t(mode)]->stackUnder(m_ui->Frame1[size_t(1 - mode)]);
+    // Sending a frame behind brings the other one to the front. A frame already behind stays where it
+    // is: restacking repaints both frames, lists and all.
+    PanelFrame* behind = m_ui->Frame1[size_t(mode)];
+    PanelFrame* front = m_ui->Frame1[size_t(1 - mode)];
+    if (children().indexOf(behind) > children().indexOf(front)) behind->stackUnder(front);
     takeFocusInFrontFrame();
 }
 
@@ -669,9 +693,11 @@ int frmCtl::SetCtrlDataInfo(const ControlPanelRecord& record) {
     // doubles the fares.
     m_ui->Check4->setChecked(record.previewOpen == 1);
     m_previewGreyed = record.previewOpen == 2;
-    m_ui->Check2->setCheckState(record.lateNight == 1   ? Qt::Checked
-                                : record.lateNight == 2 ? Qt::PartiallyChecked
-                                                        : Qt::Unchecked);
+    const Qt::CheckState lateNight = record.lateNight == 1   ? Qt::Checked
+                                     : record.lateNight == 2 ? Qt::PartiallyChecked
+                                                             : Qt::Unchecked;
+    // Set again unchanged, the box would repaint for nothing.
+    if (m_ui->Check2->checkState() != lateNight) m_ui->Check2->setCheckState(lateNight);
     setRouteEntryMode(m_routeEntryMode);
     return 0;
 }

@@ -13,8 +13,10 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class CaptionButton;
+class CaptionMeasures;
 class DataIo;
 class Form1;
 class PanelFrame;
@@ -177,6 +179,7 @@ class frmCtl : public QWidget, public ControlPanelSettings {
     void placeCompanyList();
     void keepWholeOnScreen();
     void drawSeiriken(int16_t n);
+    void measureCaptionsAhead();
 
     Ui* m_ui = nullptr;
     platform::TwipsPlace m_place; // the position as the settings file gave it, exact to the twip
@@ -204,4 +207,5 @@ class frmCtl : public QWidget, public ControlPanelSettings {
     QLabel* m_Label4 = nullptr;
     SeirikenPreview* m_picSeirikenPrev = nullptr;
     QComboBox* m_Combo1 = nullptr;
+    std::unique_ptr<CaptionMeasures> m_captionMeasures;
 };

@@ -9,7 +9,7 @@
 #include "companion/platform.h"
 #include "companion/programsettings.h"
 #include "sound/SpeechEngine.h"
-#include "sound/snd_output.h"
+#include "sound/soundbackend.h"
 #include "sound/tapefile.h"
 
 #include <QApplication>
@@ -18,6 +18,8 @@
 #include <QSessionManager>
 #include <QTranslator>
 #include <cstdio>
+#include <fontconfig/fontconfig.h>
+#include <future>
 #include <memory>
 #include <thread>
 
@@ -95,15 +97,21 @@ int main(int argc, char** argv) {
     }
 
     // Before any thread exists: which sound output answers is found out in a child process.
-    snd::probeDesktopSinkInChild();
-    QApplication app(argc, argv);
-    // The font database and the code page's tables are loaded on a thread of their own while the windows
-    // build what needs neither; the first text waits for the fonts (every call of the font database is
-    // thread-safe), the settings file's reading for the tables.
-    std::thread fonts([] {
+    snd::programBackend().probeOutputInChild();
+    // The font database and the code page's tables are loaded on a thread of their own while the toolkit
+    // starts and the windows build what needs neither; the first text waits for the fonts (every call of
+    // the font database is thread-safe), the settings file's reading for the tables. The font
+    // configuration (its files parsed, its caches opened: most of the wait) needs no toolkit and is read
+    // while the toolkit starts; the font database itself needs the application object.
+    std::promise<void> toolkitStarted;
+    std::thread fonts([started = toolkitStarted.get_future()] {
+        FcInit();
+        started.wait();
         QFontDatabase::families();
         cp932::prepare();
     });
+    QApplication app(argc, argv);
+    toolkitStarted.set_value();
     // Only the control panel's quit question ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
     // The program speaks Japanese throughout: the toolkit's own buttons and dialogs too (はい / いいえ).

@@ -2,8 +2,13 @@
 
 #include "companion/paintbyrects.h"
 
+#include <QAbstractItemView>
+#include <QCoreApplication>
 #include <QEvent>
+#include <QHash>
+#include <QImage>
 #include <QMouseEvent>
+#include <QMutex>
 #include <QPainter>
 #include <QStyleOptionButton>
 #include <QStylePainter>
@@ -57,7 +62,7 @@ void PanelFrame::paintEvent(QPaintEvent* event) {
     });
 
     if (m_caption.isEmpty()) return;
-    const int textWidth = fm.horizontalAdvance(m_caption);
+    const int textWidth = CaptionMeasures::advance(m_caption, font(), fm);
     const QRect captionRect(kCaptionLeft, kCaptionTop, textWidth + 4, fm.height());
     p.fillRect(captionRect, m_background);
     // The caption keeps its colour while the frame is disabled: the tape group's caption says why.
@@ -105,6 +110,7 @@ void CaptionButton::paintEvent(QPaintEvent*) {
 
     QRect textRect =
         style()->subElementRect(QStyle::SE_PushButtonContents, &option, this).adjusted(-2, 0, 2, 0);
+    const int width = textRect.width();
     if (isDown() || isChecked()) textRect.translate(1, 1);
     QColor pen = palette().color(QPalette::Active, QPalette::ButtonText);
     if (!isEnabled()) {
@@ -113,7 +119,17 @@ void CaptionButton::paintEvent(QPaintEvent*) {
         pen = disabledCaptionColor(isDown() || isChecked() ? face.darker(112) : face);
     }
     p.setPen(pen);
-    p.drawText(textRect, Qt::AlignCenter, wrapCaption(caption, p.fontMetrics(), textRect.width()));
+    p.drawText(textRect, Qt::AlignCenter,
+               CaptionMeasures::wrapped(caption, font(), logicalDpiY(), p.fontMetrics(), width));
+}
+
+int CaptionButton::captionWidth() const {
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    return style()
+        ->subElementRect(QStyle::SE_PushButtonContents, &option, this)
+        .adjusted(-2, 0, 2, 0)
+        .width();
 }
 
 namespace {
@@ -130,6 +146,10 @@ double contrast(const QColor& a, const QColor& b) {
 } // namespace
 
 QColor CaptionButton::disabledCaptionColor(const QColor& face) {
+    // Worked out once per face colour: the search takes a good many powers.
+    static QHash<QRgb, QColor> known;
+    const auto found = known.constFind(face.rgba());
+    if (found != known.cend()) return *found;
     // The face's own colour in a deep shade: plainly not the black of a live caption, and still dark
     // enough to read on the bright yellow and green faces as well as on grey. Toolkit grey text would
     // all but vanish on them.
@@ -140,6 +160,7 @@ QColor CaptionButton::disabledCaptionColor(const QColor& face) {
                                  float(face.blueF() * percent / 100));
         if (contrast(shade, face) >= kWanted) break;
     }
+    known.insert(face.rgba(), shade);
     return shade;
 }
 
@@ -172,6 +193,105 @@ QString CaptionButton::wrapCaption(const QString& caption, const QFontMetrics& f
         }
     }
     return caption.left(best) + u'\n' + caption.mid(best);
+}
+
+namespace {
+struct Measured {
+    QMutex mutex;
+    QHash<QString, QString> wrapped;
+    QHash<QString, int> advances;
+};
+
+Measured& measured() {
+    static Measured m;
+    return m;
+}
+
+QString measureKey(const QString& text, const QFont& font, int dpi, int width) {
+    return text + u'\x1f' + font.key() + u'\x1f' + QString::number(dpi) + u'\x1f' + QString::number(width);
+}
+} // namespace
+
+CaptionMeasures::CaptionMeasures(QList<Job> jobs) {
+    QStringList keys;
+    for (Job& job : jobs) {
+        keys << measureKey(job.text, job.font, job.dpi, job.width);
+        // A font of the thread's own: a font caches its engine for the thread that used it last, so one
+        // font shared by two threads would be a race. Set otherwise and back, the copy has its own.
+        const bool kerning = job.font.kerning();
+        job.font.setKerning(!kerning);
+        job.font.setKerning(kerning);
+    }
+    m_thread = std::thread([this, jobs = std::move(jobs), keys = std::move(keys)] {
+        for (qsizetype i = 0; i < jobs.size() && !m_stopped; ++i) {
+            const Job& job = jobs[i];
+            const QString& key = keys[i];
+            if (job.width < 0) {
+                const int advance = QFontMetrics(job.font).horizontalAdvance(job.text);
+                const QMutexLocker lock(&measured().mutex);
+                measured().advances.insert(key, advance);
+                continue;
+            }
+            // The metrics a painter on a device of that resolution gives.
+            QImage device(1, 1, QImage::Format_ARGB32_Premultiplied);
+            const int dotsPerMetre = qRound(job.dpi / 0.0254);
+            device.setDotsPerMeterX(dotsPerMetre);
+            device.setDotsPerMeterY(dotsPerMetre);
+            if (device.logicalDpiY() != job.dpi) continue;
+            const QString wrapped =
+                CaptionButton::wrapCaption(job.text, QFontMetrics(job.font, &device), job.width);
+            const QMutexLocker lock(&measured().mutex);
+            measured().wrapped.insert(key, wrapped);
+        }
+    });
+}
+
+CaptionMeasures::~CaptionMeasures() {
+    if (m_thread.joinable()) m_thread.join();
+}
+
+QString CaptionMeasures::wrapped(const QString& caption, const QFont& font, int dpi, const QFontMetrics& fm,
+                                 int width) {
+    const QString key = measureKey(caption, font, dpi, width);
+    {
+        const QMutexLocker lock(&measured().mutex);
+        const auto found = measured().wrapped.constFind(key);
+        if (found != measured().wrapped.cend()) return *found;
+    }
+    const QString wrapped = CaptionButton::wrapCaption(caption, fm, width);
+    const QMutexLocker lock(&measured().mutex);
+    measured().wrapped.insert(key, wrapped);
+    return wrapped;
+}
+
+int CaptionMeasures::advance(const QString& text, const QFont& font, const QFontMetrics& fm) {
+    const QString key = measureKey(text, font, 0, -1);
+    {
+        const QMutexLocker lock(&measured().mutex);
+        const auto found = measured().advances.constFind(key);
+        if (found != measured().advances.cend()) return *found;
+    }
+    const int advance = fm.horizontalAdvance(text);
+    const QMutexLocker lock(&measured().mutex);
+    measured().advances.insert(key, advance);
+    return advance;
+}
+
+bool SameLookWhenInactive::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::WindowActivate && event->type() != QEvent::WindowDeactivate) return false;
+    auto* view = qobject_cast<QAbstractItemView*>(watched);
+    if (!view || !view->palette().isEqual(QPalette::Active, QPalette::Inactive)) return false;
+    // The viewport would repaint on the event too; only what lies on it (an open editor) takes it.
+    const auto handOn = [event](QWidget* parent, QWidget* skipped) {
+        for (QObject* child : parent->children()) {
+            auto* widget = qobject_cast<QWidget*>(child);
+            if (widget && widget != skipped && widget->isVisible() && !widget->isWindow())
+                QCoreApplication::sendEvent(widget, event);
+        }
+    };
+    handOn(view, view->viewport());
+    handOn(view->viewport(), nullptr);
+    return true;
 }
 
 HighLeftScrollBar::HighLeftScrollBar(QWidget* parent) : QScrollBar(Qt::Horizontal, parent) {

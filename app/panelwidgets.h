@@ -3,10 +3,14 @@
 // push button whose caption wraps onto several lines like the console's tall step buttons.
 
 #include <QColor>
+#include <QFont>
 #include <QFontMetrics>
+#include <QList>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QWidget>
+#include <atomic>
+#include <thread>
 
 // A frame with an etched border and its caption on the top line, filled with its own colour.
 // Double-clicking its bare surface (not one of its controls) is reported as surfaceDoubleClicked().
@@ -49,9 +53,58 @@ class CaptionButton : public QPushButton {
     static QString wrapCaption(const QString& caption, const QFontMetrics& fm, int width);
     // The caption's colour on `face` while the button is disabled.
     static QColor disabledCaptionColor(const QColor& face);
+    // The width the caption is drawn in, in pixels.
+    int captionWidth() const;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+};
+
+// Shaping Japanese text is the dearest part of drawing the console, and a tall button's caption is
+// measured once for every place it could break. The console's captions do not change while it is
+// built, so they are measured ahead on a thread of their own while the other windows are built, and
+// kept for the run; a paint looks its caption up. What was not measured ahead (or not yet) is measured
+// where it is drawn, by the same rules and in the same font, so what is drawn never depends on the
+// thread.
+class CaptionMeasures {
+  public:
+    struct Job {
+        QString text;
+        QFont font;
+        int dpi = 0;    // of the device it is drawn on; 0 for the font's own
+        int width = -1; // the width a button's caption is wrapped to; -1 for the text's advance
+    };
+    // Measures `jobs` on a thread; the destructor waits for it.
+    explicit CaptionMeasures(QList<Job> jobs);
+    ~CaptionMeasures();
+    // Leaves the jobs not yet begun: from now on the paints measure for themselves, and the thread
+    // no longer competes with them for the font database.
+    void stop() { m_stopped = true; }
+    CaptionMeasures(const CaptionMeasures&) = delete;
+    CaptionMeasures& operator=(const CaptionMeasures&) = delete;
+
+    // What CaptionButton::wrapCaption(caption, fm, width) gives, `fm` being `font` on a device of `dpi`.
+    static QString wrapped(const QString& caption, const QFont& font, int dpi, const QFontMetrics& fm,
+                           int width);
+    // fm.horizontalAdvance(text), `fm` being the metrics of `font` at its own resolution.
+    static int advance(const QString& text, const QFont& font, const QFontMetrics& fm);
+
+  private:
+    std::atomic_bool m_stopped = false;
+    std::thread m_thread;
+};
+
+// An item view repaints its whole viewport whenever its window becomes active or inactive, for the
+// colours that may differ between the two. Where the view's palette is the same in both, that repaint
+// draws the very same picture again: installed on such a view, this filter leaves it out and hands the
+// event on to the view's children as the view itself would.
+class SameLookWhenInactive : public QObject {
+    Q_OBJECT
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 // A horizontal scroll bar whose high end lies at the left. Its arrows and trough step towards the end

@@ -329,7 +329,7 @@ void AudioChannel::waitUntilEnded() {
     });
     watchdog.start();
 
-    if (isPlaying()) platform::runWithoutInput(loop);
+    if (isPlaying()) snd::runPause(loop);
     if (!self) return;
     m_waitLoop = nullptr;
     if (stalled && isPlaying()) {

@@ -2,6 +2,7 @@
 
 #include "sound/ReadingDictionary.h"
 #include "sound/SpeechAudio.h"
+#include "sound/SpeechChoice.h"
 #include "sound/SpeechDialog.h"
 #include "sound/SpeechEspeak.h"
 #include "sound/SpeechJTalk.h"
@@ -18,39 +19,9 @@
 #include <deque>
 #include <mutex>
 
-namespace {
-
-std::shared_ptr<speech::SpeechSynth> openJTalk(const SpeechSettings& s) {
-    const QString voice = speech::OpenJTalkSynth::findVoice(s.voiceFile);
-    if (voice.isEmpty() || speech::OpenJTalkSynth::program().isEmpty()) return nullptr;
-    return std::make_unique<speech::OpenJTalkSynth>(voice);
-}
-
-std::shared_ptr<speech::SpeechSynth> espeak(const SpeechSettings&) {
-    if (!speech::EspeakSynth::available()) return nullptr;
-    return std::make_unique<speech::EspeakSynth>();
-}
-
-// Open JTalk speaks best, but only with a voice file; eSpeak NG is there on every machine the program
-// installs on. A choice that cannot start falls back to the other.
-std::shared_ptr<speech::SpeechSynth> chooseSynth(const SpeechSettings& s) {
-    if (s.backend == SpeechBackend::Espeak) {
-        if (auto synth = espeak(s)) return synth;
-        return openJTalk(s);
-    }
-    if (auto synth = openJTalk(s)) return synth;
-    return espeak(s);
-}
-
-QString readingsPath(const SpeechEngineOptions& options) {
-    return options.readingsFile.isEmpty() ? speech::ReadingDictionary::defaultPath() : options.readingsFile;
-}
-
-QString settingsPath(const SpeechEngineOptions& options) {
-    return options.settingsFile.isEmpty() ? SpeechSettings::defaultPath() : options.settingsFile;
-}
-
-} // namespace
+using speech::chooseSynth;
+using speech::readingsPath;
+using speech::settingsPath;
 
 namespace speech {
 
@@ -189,18 +160,6 @@ class PhraseWorker {
 };
 
 } // namespace speech
-
-QStringList speechReadings(const QStringList& texts, const SpeechEngineOptions& options,
-                           QStringList* problems) {
-    const SpeechSettings settings = SpeechSettings::load(settingsPath(options));
-    const speech::ReadingDictionary dictionary = speech::ReadingDictionary::load(readingsPath(options));
-    if (problems) *problems = dictionary.problems();
-    const std::shared_ptr<speech::SpeechSynth> synth = chooseSynth(settings);
-    QStringList readings;
-    for (const QString& text : texts)
-        readings << (synth ? synth->reading(speech::prepareText(dictionary.apply(text))) : QString());
-    return readings;
-}
 
 JapaneseSpeech::JapaneseSpeech(const SpeechEngineOptions& options, QObject* parent)
     : QObject(parent), m_settingsFile(settingsPath(options)), m_readingsFile(readingsPath(options)),

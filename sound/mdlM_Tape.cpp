@@ -14,7 +14,7 @@ mdlM_Tape::mdlM_Tape(const TapeOptions* options, EngineFactory createEngine, OsN
     : QObject(parent), m_options(options), m_createEngine(std::move(createEngine)),
       m_osName(std::move(osName)) {
     if (!m_osName) m_osName = [] { return GetOsInfo(); };
-    if (!m_createEngine) m_createEngine = [] { return createSpeechEngine(); };
+    if (!m_createEngine) m_createEngine = [] { return std::unique_ptr<SpeechEngine>(); };
 }
 
 mdlM_Tape::~mdlM_Tape() = default;

@@ -35,8 +35,9 @@ class mdlM_Tape : public QObject {
     static inline const QString kCaptionUnavailable = QStringLiteral("音合使用不可");
     static inline const QString kSettingTitle = QStringLiteral("音声の調節");
 
-    // The engine factory and the running system's name (GetOsInfo) are the machine's own when left empty;
-    // tests replace them. Without options no chime plays.
+    // The engine factory gives the tape its speech engine (none when left empty: the application hands
+    // over the machine's own); the running system's name is GetOsInfo's when left empty. Tests replace
+    // both. Without options no chime plays.
     using EngineFactory = std::function<std::unique_ptr<SpeechEngine>()>;
     using OsName = std::function<QString()>;
     explicit mdlM_Tape(const TapeOptions* options, EngineFactory createEngine = {}, OsName osName = {},

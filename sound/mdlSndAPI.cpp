@@ -16,7 +16,7 @@ void pauseFor(int ms) {
     if (ms <= 0) return;
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    platform::runWithoutInput(loop);
+    snd::runPause(loop);
 }
 
 QString trimSpaces(QString text) {

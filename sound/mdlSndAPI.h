@@ -4,6 +4,7 @@
 // composition root creates one and hands it to whoever plays sounds.
 
 #include "sound/AudioChannel.h"
+#include "sound/soundbackend.h"
 
 #include <QObject>
 #include <QString>
@@ -12,7 +13,7 @@
 #include <memory>
 #include <optional>
 
-class mdlSndAPI : public QObject {
+class mdlSndAPI : public QObject, public SoundPlayer {
     Q_OBJECT
   public:
     static constexpr int kChannelCount = 4;
@@ -26,17 +27,19 @@ class mdlSndAPI : public QObject {
     // `wait` milliseconds before returning; otherwise it returns at once while the sound plays on.
     // Nothing is reported: a missing file or an empty path leaves the channel as it was; a file of
     // another kind, or one that cannot be opened, leaves the channel closed and silent.
-    void PlaySnd(const QString& path, const QString& channel, bool synchronous, int16_t wait);
+    void PlaySnd(const QString& path, const QString& channel, bool synchronous, int16_t wait) override;
     // Closes the four channels, "S1" to "S4".
-    void CloseAllSnd();
+    void CloseAllSnd() override;
 
     // The sound `channel` most likely plays first: its player gets it ready, prerolled in the background,
     // so that a PlaySnd of that file, unchanged, starts at once. Nothing is heard and nothing is reported.
-    void expectSnd(const QString& path, const QString& channel);
+    void expectSnd(const QString& path, const QString& channel) override;
     // Waits until every channel's player has been made ready (or a channel took over before); false when
     // `timeoutMs` passed first. Sounds never need this: a channel that opens before its player is ready
     // waits for it or builds its own.
-    bool waitUntilPrepared(int timeoutMs) const;
+    bool waitUntilPrepared(int timeoutMs) const override;
+
+    mdlSndAPI* channels() override { return this; }
 
     // The channel of that name, nullptr for any other name.
     AudioChannel* channel(const QString& name) const;

@@ -1,5 +1,7 @@
 #include "sound/snd_output.h"
 
+#include "companion/platform.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QElapsedTimer>
@@ -26,6 +28,18 @@ namespace {
 // playbin's flags: audio only.
 constexpr guint kPlayFlagAudio = 0x2;
 } // namespace
+
+namespace {
+std::atomic<PauseRunner> pauseRunner{&platform::runWithoutInput};
+} // namespace
+
+void setPauseRunner(PauseRunner runner) {
+    pauseRunner.store(runner ? runner : &platform::runWithoutInput);
+}
+
+void runPause(QEventLoop& loop) {
+    pauseRunner.load()(loop);
+}
 
 bool ensureGstInit() {
     static std::once_flag once;
@@ -130,6 +144,11 @@ void probeDesktopSinkInChild() {
         return;
     }
     childProbe = {pid, pipe[0]};
+}
+
+void adoptChildProbe(int pid, int answer) {
+    if (childProbe.pid > 0 || pid <= 0 || answer < 0) return;
+    childProbe = {pid_t(pid), answer};
 }
 
 QString desktopSinkName() {

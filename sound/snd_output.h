@@ -10,12 +10,20 @@
 #include <thread>
 
 typedef struct _GstElement GstElement;
+class QEventLoop;
 
 namespace snd {
 
 // Makes a new audio sink for a channel's player, one per call (the player owns what it gets). It may be
 // called on the thread that prepares the players. Returning nullptr lets the player choose its own output.
 using SinkFactory = std::function<GstElement*()>;
+
+// How a sound's wait runs its event loop: as the program's own pauses do (platform::runWithoutInput), the
+// windows painting and user input held until it is over. The sound module is handed the program's own,
+// so that the program knows its input is held meanwhile.
+using PauseRunner = void (*)(QEventLoop& loop);
+void setPauseRunner(PauseRunner runner);
+void runPause(QEventLoop& loop);
 
 // Starts GStreamer once per process; false when it cannot start (the program then plays nothing).
 bool ensureGstInit();
@@ -37,6 +45,10 @@ QString probeOutputsHere();
 // a sound card) are then never loaded into this process, where they would stay for the whole run.
 // Call it while the process has a single thread (first thing in main), at most once.
 void probeDesktopSinkInChild();
+// Takes the answer of a probe that another part of the program started in a child process (its pid and
+// the read end of the pipe it answers on) as if probeDesktopSinkInChild had started it. Called before
+// desktopSinkName() is first asked, at most once.
+void adoptChildProbe(int pid, int answer);
 
 // The kind of player a sound file is opened with, chosen by the file's extension alone.
 enum class DeviceType {

@@ -32,6 +32,29 @@ int frameInFront(const frmCtl& panel) {
     return -1;
 }
 
+// Counts the paints a widget gets.
+class PaintCounter : public QObject {
+  public:
+    PaintCounter(QWidget* watched, int& paints) : m_paints(paints) { watched->installEventFilter(this); }
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++m_paints;
+        return false;
+    }
+
+  private:
+    int& m_paints;
+};
+
+// A paint device of the given resolution.
+QImage deviceAt(int dpi) {
+    QImage device(1, 1, QImage::Format_ARGB32_Premultiplied);
+    device.setDotsPerMeterX(qRound(dpi / 0.0254));
+    device.setDotsPerMeterY(qRound(dpi / 0.0254));
+    return device;
+}
+
 QColor pixelAt(QWidget& panel, QWidget* control, QPoint offset = {}) {
     const QImage shot = panel.grab().toImage();
     const QPoint p = control->mapTo(&panel, control->rect().center() + offset);
@@ -143,6 +166,38 @@ class PanelTest : public QObject {
         QCOMPARE(CaptionButton::wrapCaption(caption, fm, width), drawn);
     }
 
+    // Captions measured ahead on their own thread are used as drawn: they must be what the paint would
+    // have measured itself, on a device of the resolution given (at 144 dots per inch "リセット" no
+    // longer fits in 50 pixels, at 96 it does).
+    void captionsMeasuredAheadAreAsMeasuredWhenDrawn() {
+        const QFont font(QStringLiteral("IPAPGothic"), 9);
+        const QString captions[] = {QStringLiteral("データ戻し"), QStringLiteral("リセット"),
+                                    QStringLiteral("バックライト")};
+        QList<CaptionMeasures::Job> jobs;
+        for (const QString& caption : captions) {
+            for (int dpi : {96, 144})
+                jobs.append({caption, font, dpi, 50});
+            jobs.append({caption, font, 0, -1});
+        }
+        { const CaptionMeasures ahead(jobs); }
+        for (const CaptionMeasures::Job& job : jobs) {
+            if (job.width < 0) {
+                const QFontMetrics fm(font);
+                QCOMPARE(CaptionMeasures::advance(job.text, font, fm), fm.horizontalAdvance(job.text));
+                continue;
+            }
+            const QImage device = deviceAt(job.dpi);
+            const QFontMetrics fm(font, &device);
+            QCOMPARE(CaptionMeasures::wrapped(job.text, font, job.dpi, fm, job.width),
+                     CaptionButton::wrapCaption(job.text, fm, job.width));
+        }
+        const QImage wide = deviceAt(144), narrow = deviceAt(96);
+        QVERIFY(CaptionButton::wrapCaption(QStringLiteral("リセット"), QFontMetrics(font, &wide), 50)
+                    .contains(u'\n'));
+        QVERIFY(!CaptionButton::wrapCaption(QStringLiteral("リセット"), QFontMetrics(font, &narrow), 50)
+                     .contains(u'\n'));
+    }
+
     void keypad_data() {
         QTest::addColumn<QList<int>>("keys");
         QTest::addColumn<QString>("route");
@@ -191,6 +246,30 @@ class PanelTest : public QObject {
             for (QPoint p : outside)
                 QVERIFY2(!mask.contains(p), qPrintable(QString("key %1 %2,%3").arg(i).arg(p.x()).arg(p.y())));
         }
+    }
+
+    // A list looks the same from an inactive window as from an active one, so its window losing the
+    // activation does not repaint it; given a colour of its own for inactive windows, it repaints.
+    void listsRepaintOnActivationOnlyWhereTheyLookDifferent() {
+        frmCtl panel;
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QListWidget* list = panel.List2(1);
+        int paints = 0;
+        PaintCounter counter(list->viewport(), paints);
+        const auto paintsOnDeactivation = [&] {
+            QCoreApplication::processEvents();
+            paints = 0;
+            QEvent deactivate(QEvent::WindowDeactivate);
+            QCoreApplication::sendEvent(list, &deactivate);
+            QCoreApplication::processEvents();
+            return paints;
+        };
+        QCOMPARE(paintsOnDeactivation(), 0);
+        QPalette inactiveRed = list->palette();
+        inactiveRed.setColor(QPalette::Inactive, QPalette::Highlight, Qt::red);
+        list->setPalette(inactiveRed);
+        QVERIFY(paintsOnDeactivation() > 0);
     }
 
     void entryFramesSwapOnTheirOwnSurface() {

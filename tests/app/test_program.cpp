@@ -3,6 +3,7 @@
 // Then the edge cases of route setting and the stop display, each on a program of its own.
 #include "app/Application.h"
 #include "app/frmCtl.h"
+#include "app/paintreport.h"
 #include "app/panelwidgets.h"
 #include "board/Form1.h"
 #include "companion/cp932.h"
@@ -282,6 +283,17 @@ class ProgramTest : public QObject {
             const int f = fare(stops - 1, i);
             QCOMPARE(cellNumber(p.board(), i), f == -1 ? -1 : 2 * f);
         }
+    }
+
+    // Start-up holds the panel's paint while it waits for the panel's frame; once it is done, the event
+    // loop paints both windows, the panel included.
+    void bothWindowsArePaintedAfterStartUp() {
+        Routes routes;
+        Program p(routes.dir.path());
+        bool painted = false;
+        FirstPaint first({p.board(), p.panel()}, [&painted] { painted = true; });
+        QTRY_VERIFY(painted);
+        QVERIFY(p.panel()->updatesEnabled());
     }
 
     void closeDuringTheLampTestAsksAfterIt() {

@@ -232,6 +232,24 @@ class WindowManagerTest : public QObject {
         QCOMPARE(after.y(), before.y());
         QVERIFY(p.terminate());
     }
+
+    // Start-up holds the console's paint while the window manager frames it; the program still says
+    // that both windows have been painted, as it does once they are.
+    void bothWindowsArePaintedUnderTheWindowManager() {
+        Program p(m_desktop);
+        QProcessEnvironment env = m_desktop.env;
+        env.insert("FB_REPORT_PAINTED", "1");
+        p.process.setProcessEnvironment(env);
+        QVERIFY(p.start(m_desktop));
+        QByteArray said = p.process.readAllStandardOutput();
+        QDeadlineTimer deadline(10000);
+        while (!said.contains("painted\n") && !deadline.hasExpired()) {
+            p.process.waitForReadyRead(200);
+            said += p.process.readAllStandardOutput();
+        }
+        QVERIFY(said.contains("painted\n"));
+        QVERIFY(p.terminate());
+    }
 };
 
 QTEST_GUILESS_MAIN(WindowManagerTest)

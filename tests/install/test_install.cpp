@@ -120,7 +120,8 @@ class InstallTest : public QObject {
                              "share/fareboard/samples/routes/7.hy3",
                              "share/fareboard/samples/plugins/standard.4SP",
                              "share/fareboard/translations/hy3tool_ja.qm",
-                             FB_REMOTE_MODULE_DIR "/fareboard-remote.so"};
+                             FB_REMOTE_MODULE_DIR "/fareboard-remote.so",
+                             FB_REMOTE_MODULE_DIR "/fareboard-sound.so"};
         for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
             expected << QStringLiteral("share/icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(kAppId);
         for (const QString& f : expected)
@@ -388,8 +389,8 @@ class InstallTest : public QObject {
         QCOMPARE(depends.split(QStringLiteral(", ")), runtime);
         QVERIFY(!depends.contains("-dev"));
 
-        for (const QString program :
-             {"bin/731", "bin/hy3tool", FB_REMOTE_MODULE_DIR "/fareboard-remote.so"}) {
+        for (const QString program : {"bin/731", "bin/hy3tool", FB_REMOTE_MODULE_DIR "/fareboard-remote.so",
+                                      FB_REMOTE_MODULE_DIR "/fareboard-sound.so"}) {
             const Run elf = run("readelf", {"-d", installed(program)});
             QCOMPARE(elf.exitCode, 0);
             const QRegularExpression needed(

@@ -1,0 +1,379 @@
+#include "sound/soundmodule.h"
+
+#include "companion/messagebox.h"
+#include "companion/platform.h"
+#include "sound/SpeechChoice.h"
+#include "sound/SpeechEngine.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QHash>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <functional>
+#include <mutex>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace soundmodule {
+
+namespace {
+const QString kCannotStart = QStringLiteral("音を鳴らせません。音も放送も出さずに動きます。\r\n");
+
+QString notFound(const QStringList& folders) {
+    QStringList shown;
+    for (const QString& folder : folders)
+        shown << QDir::toNativeSeparators(folder);
+    return kCannotStart + QStringLiteral("音の部品 %1 が次のフォルダにありません。\r\n%2\r\n"
+                                         "プログラムを入れ直してください。")
+                              .arg(QStringLiteral(FB_SOUND_MODULE_FILE), shown.join(QStringLiteral("\r\n")));
+}
+
+QString cannotLoad(const QString& file, const QString& why) {
+    return kCannotStart +
+           QStringLiteral("音の部品 %1 を読み込めません。\r\n%2").arg(QDir::toNativeSeparators(file), why);
+}
+
+QString otherBuild(const QString& file, const QString& tag) {
+    return kCannotStart + QStringLiteral("音の部品 %1 はこのプログラムの版のものではありません。\r\n"
+                                         "部品: %2\r\nプログラム: %3\r\nプログラムを入れ直してください。")
+                              .arg(QDir::toNativeSeparators(file),
+                                   tag.isEmpty() ? QStringLiteral("（版の印なし）") : tag, expectedTag());
+}
+
+QString lastError() {
+    const char* text = dlerror();
+    return text ? QString::fromLocal8Bit(text) : QString();
+}
+
+// The modules opened in this run, by file. dlopen and dlerror are per process and per thread; the table
+// is the only state of our own.
+std::mutex openedMutex;
+QHash<QString, Opened>& opened() {
+    static QHash<QString, Opened> modules;
+    return modules;
+}
+} // namespace
+
+QString expectedTag() {
+    return QStringLiteral(FB_SOUND_TAG(FB_VERSION));
+}
+
+QStringList moduleFolders(const QString& exeFolder) {
+    const QDir exe(exeFolder);
+    return {QDir::cleanPath(exe.absolutePath()),
+            QDir::cleanPath(exe.absoluteFilePath(QStringLiteral(FB_SOUND_MODULE_RELDIR)))};
+}
+
+QString exeFolder() {
+    return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath();
+}
+
+QString find(const QStringList& folders) {
+    for (const QString& folder : folders) {
+        const QFileInfo candidate(QDir(folder).absoluteFilePath(QStringLiteral(FB_SOUND_MODULE_FILE)));
+        // Only an absolute path: dlopen searches the library path for a bare name.
+        if (candidate.isAbsolute() && candidate.isFile()) return candidate.absoluteFilePath();
+    }
+    return {};
+}
+
+Opened open(const QStringList& folders) {
+    const QString file = find(folders);
+    if (file.isEmpty()) return {nullptr, nullptr, notFound(folders)};
+    std::lock_guard lock(openedMutex);
+    if (const auto known = opened().constFind(file); known != opened().constEnd()) return *known;
+
+    void* handle = dlopen(QFile::encodeName(file).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) return {nullptr, nullptr, cannotLoad(file, lastError())};
+    const auto tagOf = reinterpret_cast<FbSoundTagFunction>(dlsym(handle, FB_SOUND_TAG_FUNCTION));
+    const QString tag = tagOf ? QString::fromUtf8(tagOf()) : QString();
+    if (tag != expectedTag()) {
+        dlclose(handle);
+        return {nullptr, nullptr, otherBuild(file, tag)};
+    }
+    Opened found;
+    found.probe = reinterpret_cast<FbSoundProbeFunction>(dlsym(handle, FB_SOUND_PROBE_FUNCTION));
+    found.open = reinterpret_cast<FbSoundOpenFunction>(dlsym(handle, FB_SOUND_OPEN_FUNCTION));
+    if (!found.probe || !found.open) {
+        const QString why = lastError();
+        dlclose(handle);
+        return {nullptr, nullptr, cannotLoad(file, why)};
+    }
+    opened().insert(file, found);
+    return found;
+}
+
+} // namespace soundmodule
+
+namespace snd {
+
+namespace {
+
+// The module as it is being opened on a thread of its own, and the player it made.
+struct Loading {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool done = false;
+    Backend* backend = nullptr; // the module's, once open
+    std::unique_ptr<SoundPlayer> player;
+    QString problem;
+    bool problemShown = false;
+    // The sounds the channels were told to expect before the player was there, in order.
+    std::vector<std::pair<QString, QString>> expected;
+
+    // Waits until the module is open or has failed; false when `timeoutMs` (-1: no limit) passed first.
+    bool waitDone(int timeoutMs = -1) {
+        std::unique_lock lock(mutex);
+        if (timeoutMs < 0) {
+            changed.wait(lock, [this] { return done; });
+            return true;
+        }
+        return changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return done; });
+    }
+
+    // Told once, the first time the program asks for a sound or a voice (on the user-interface thread).
+    void tellProblem() {
+        QString text;
+        {
+            std::lock_guard lock(mutex);
+            if (problem.isEmpty() || problemShown) return;
+            problemShown = true;
+            text = problem;
+        }
+        MsgBox(nullptr, {text, kAppTitle, MsgIcon::Exclamation, MsgButtons::Ok, MsgResult::Ok});
+    }
+};
+
+// The channels behind the module: a call made before the module is open waits for it (a sound) or is
+// kept until it is (the sound a channel is to expect), as the channels themselves do while the media
+// framework starts.
+class ModulePlayer final : public SoundPlayer {
+  public:
+    ModulePlayer(std::shared_ptr<Loading> loading, std::function<void()> start, std::function<void()> finish)
+        : m_loading(std::move(loading)), m_start(std::move(start)), m_finish(std::move(finish)) {}
+    ~ModulePlayer() override {
+        m_finish(); // the thread that opens the module is over before its player goes
+        std::unique_ptr<SoundPlayer> player;
+        {
+            std::lock_guard lock(m_loading->mutex);
+            player = std::move(m_loading->player);
+        }
+    }
+
+    void PlaySnd(const QString& path, const QString& channel, bool synchronous, int16_t wait) override {
+        if (SoundPlayer* p = player()) p->PlaySnd(path, channel, synchronous, wait);
+    }
+    void CloseAllSnd() override {
+        // Nothing has played before the module is open: there is nothing to close yet.
+        std::unique_lock lock(m_loading->mutex);
+        SoundPlayer* p = m_loading->done ? m_loading->player.get() : nullptr;
+        lock.unlock();
+        if (p) p->CloseAllSnd();
+    }
+    void expectSnd(const QString& path, const QString& channel) override {
+        m_start();
+        std::unique_lock lock(m_loading->mutex);
+        if (!m_loading->done) {
+            m_loading->expected.emplace_back(path, channel);
+            return;
+        }
+        SoundPlayer* p = m_loading->player.get();
+        lock.unlock();
+        if (p) p->expectSnd(path, channel);
+    }
+    bool waitUntilPrepared(int timeoutMs) const override {
+        QElapsedTimer waited;
+        waited.start();
+        m_start();
+        if (!m_loading->waitDone(timeoutMs)) return false;
+        std::unique_lock lock(m_loading->mutex);
+        SoundPlayer* p = m_loading->player.get();
+        lock.unlock();
+        return !p || p->waitUntilPrepared(int(qMax<qint64>(0, timeoutMs - waited.elapsed())));
+    }
+
+  private:
+    SoundPlayer* player() {
+        m_start();
+        m_loading->waitDone();
+        SoundPlayer* p = nullptr;
+        {
+            std::lock_guard lock(m_loading->mutex);
+            p = m_loading->player.get();
+        }
+        if (!p) m_loading->tellProblem();
+        return p;
+    }
+
+    std::shared_ptr<Loading> m_loading;
+    std::function<void()> m_start;
+    std::function<void()> m_finish;
+};
+
+// The speech engine behind the module, made there when it is first needed. Whether it can start at all
+// is known beforehand from the adjustments, so that the tape group shows it as the windows come up.
+class ModuleSpeech final : public SpeechEngine {
+  public:
+    ModuleSpeech(std::shared_ptr<Loading> loading, std::function<void()> start, SpeechEngineOptions options)
+        : m_loading(std::move(loading)), m_start(std::move(start)), m_options(std::move(options)) {}
+
+    void Speak(const QString& text) override {
+        if (SpeechEngine* e = engine()) e->Speak(text);
+    }
+    void Stop() override {
+        if (m_engine) m_engine->Stop();
+    }
+    int32_t IsSpeaking() override { return m_engine ? m_engine->IsSpeaking() : 0; }
+    void ShowAdjustment(QWidget* owner, const QString& title) override {
+        if (SpeechEngine* e = engine()) e->ShowAdjustment(owner, title);
+    }
+    void Prepare(const QString& text) override {
+        if (SpeechEngine* e = engine()) e->Prepare(text);
+    }
+    void SetSpeakingHandler(std::function<void(const QString&, const QString&)> handler) override {
+        m_handler = std::move(handler);
+        if (m_engine) m_engine->SetSpeakingHandler(m_handler);
+    }
+
+  private:
+    SpeechEngine* engine() {
+        if (m_made) return m_engine.get();
+        m_made = true;
+        m_start();
+        m_loading->waitDone();
+        Backend* backend = nullptr;
+        {
+            std::lock_guard lock(m_loading->mutex);
+            backend = m_loading->backend;
+        }
+        if (!backend) {
+            m_loading->tellProblem();
+            return nullptr;
+        }
+        m_engine = backend->makeSpeechEngine(m_options);
+        if (m_engine && m_handler) m_engine->SetSpeakingHandler(m_handler);
+        return m_engine.get();
+    }
+
+    std::shared_ptr<Loading> m_loading;
+    std::function<void()> m_start;
+    SpeechEngineOptions m_options;
+    std::unique_ptr<SpeechEngine> m_engine;
+    bool m_made = false;
+    std::function<void(const QString&, const QString&)> m_handler;
+};
+
+class ModuleBackend final : public Backend {
+  public:
+    ~ModuleBackend() override { finish(); }
+
+    void probeOutputInChild() override {
+        if (m_probePid > 0) return;
+        int pipe[2];
+        if (::pipe2(pipe, O_CLOEXEC) != 0) return;
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            // The child opens the module and asks; the program itself never maps the outputs' libraries.
+            ::close(pipe[0]);
+            const soundmodule::Opened module =
+                soundmodule::open(soundmodule::moduleFolders(soundmodule::exeFolder()));
+            const char* name = module.probe ? module.probe() : "";
+            char said[64];
+            const int length = std::snprintf(said, sizeof said, "%s\n", name);
+            const bool ok = length > 0 && ::write(pipe[1], said, size_t(length)) == length;
+            // Nothing of the program's own is run on the way out: no handler, no buffered output.
+            ::_exit(ok ? 0 : 1);
+        }
+        ::close(pipe[1]);
+        if (pid < 0) {
+            ::close(pipe[0]);
+            return;
+        }
+        m_probePid = pid;
+        m_probeAnswer = pipe[0];
+    }
+
+    std::unique_ptr<SoundPlayer> makePlayer(SinkFactory sinkFactory) override {
+        m_sinkFactory = std::move(sinkFactory);
+        return std::make_unique<ModulePlayer>(
+            m_loading, [this] { start(); }, [this] { finish(); });
+    }
+
+    std::unique_ptr<SpeechEngine> makeSpeechEngine(const SpeechEngineOptions& options) override {
+        // No synthesiser, or no module at all: the tape shows that it cannot speak.
+        if (!speech::synthCanStart(SpeechSettings::load(speech::settingsPath(options)))) return nullptr;
+        if (soundmodule::find(soundmodule::moduleFolders(soundmodule::exeFolder())).isEmpty()) return nullptr;
+        return std::make_unique<ModuleSpeech>(
+            m_loading, [this] { start(); }, options);
+    }
+
+  private:
+    // Opens the module on a thread of its own, once: its libraries are mapped, relocated and started
+    // there, and its player begins making the channels ready at once. Asked first by the sound that start-up
+    // tells the first channel to expect, at its very end, so that the loading does not contend with the
+    // windows' own libraries and plug-ins, which the toolkit loads while they are built.
+    void start() {
+        if (m_thread.joinable() || m_started) return;
+        m_started = true;
+        // The player names its channels after the executable: the name is found here, on the
+        // user-interface thread, before that thread asks for it.
+        (void)platform::exeBaseName();
+        m_thread = std::thread([loading = m_loading, sinkFactory = std::move(m_sinkFactory), pid = m_probePid,
+                                answer = m_probeAnswer]() mutable {
+            const soundmodule::Opened module =
+                soundmodule::open(soundmodule::moduleFolders(soundmodule::exeFolder()));
+            Backend* backend = module.open ? module.open(pid, answer, &platform::runWithoutInput) : nullptr;
+            std::unique_ptr<SoundPlayer> player =
+                backend ? backend->makePlayer(std::move(sinkFactory)) : nullptr;
+            if (!backend) {
+                std::fputs((module.problem + u'\n').toLocal8Bit().constData(), stderr);
+                // The child's answer has nobody to read it.
+                if (answer >= 0) ::close(answer);
+                if (pid > 0)
+                    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+                    }
+            }
+            std::lock_guard lock(loading->mutex);
+            loading->backend = backend;
+            loading->problem = module.problem;
+            // What was asked meanwhile is passed on in order, before any later call can overtake it.
+            if (player)
+                for (const auto& [path, channel] : loading->expected)
+                    player->expectSnd(path, channel);
+            loading->expected.clear();
+            loading->player = std::move(player);
+            loading->done = true;
+            loading->changed.notify_all();
+        });
+    }
+
+    void finish() {
+        if (m_thread.joinable()) m_thread.join();
+    }
+
+    std::shared_ptr<Loading> m_loading = std::make_shared<Loading>();
+    SinkFactory m_sinkFactory;
+    std::thread m_thread;
+    bool m_started = false;
+    int m_probePid = -1;
+    int m_probeAnswer = -1;
+};
+
+} // namespace
+
+Backend& programBackend() {
+    static ModuleBackend backend;
+    return backend;
+}
+
+} // namespace snd
