@@ -41,6 +41,11 @@ class Desktop {
         display = ":" + QString::fromLatin1(number);
         env.insert("DISPLAY", display);
         env.insert("QT_QPA_PLATFORM", "xcb");
+        // This display has no session bus. Without an address the D-Bus library would try to start one
+        // itself, forking from the toolkit's D-Bus thread while the program's other threads allocate;
+        // under the address sanitizer such a child can hang before it runs anything, and the program
+        // with it. An address that answers nothing makes the toolkit go on without the bus at once.
+        env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + m_dir.filePath("no-bus"));
         const QString ready = m_dir.filePath("wm-ready");
         m_wm.setProcessEnvironment(env);
         m_wm.start("openbox", {"--startup", "touch " + ready});
