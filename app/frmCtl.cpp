@@ -266,8 +266,11 @@ void frmCtl::buildRouteEntry() {
     PanelFrame* lists = m_ui->Frame1[0];
     QFont drumFont(QStringLiteral("IPAPGothic"), 12, QFont::Bold);
     auto* sameLook = new SameLookWhenInactive(this);
+    // All eight show the same item in the same size: its look is drawn once and copied.
+    auto* looks = new RepeatedLookDelegate(this);
     auto makeList = [&](const QRect& place) {
         auto* list = new QListWidget(lists);
+        list->setItemDelegate(looks);
         list->setGeometry(place);
         list->setFont(drumFont);
         list->setUniformItemSizes(true);
