@@ -297,9 +297,13 @@ bool SameLookWhenInactive::eventFilter(QObject* watched, QEvent* event) {
     return true;
 }
 
-namespace {
-// The 32-bit raster format that `painter` draws into, or Format_Invalid for any other target.
-QImage::Format rasterFormat(const QPainter& painter) {
+namespace looks {
+
+QImage::Format copyFormat(const QPainter& painter) {
+    const QTransform t = painter.deviceTransform();
+    if (t.type() > QTransform::TxTranslate || t.dx() != std::round(t.dx()) || t.dy() != std::round(t.dy()) ||
+        painter.opacity() != 1.0 || painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return QImage::Format_Invalid;
     QPaintEngine* engine = painter.paintEngine();
     QPaintDevice* device = engine && engine->type() == QPaintEngine::Raster ? engine->paintDevice() : nullptr;
     if (!device) return QImage::Format_Invalid;
@@ -314,14 +318,27 @@ QImage::Format rasterFormat(const QPainter& painter) {
     return QImage::Format_Invalid;
 }
 
-// Whether the painter maps the item one pixel for one, by whole pixels.
-bool drawsWholePixels(const QPainter& painter) {
-    const QTransform t = painter.deviceTransform();
-    return t.type() <= QTransform::TxTranslate && t.dx() == std::round(t.dx()) &&
-           t.dy() == std::round(t.dy()) && painter.opacity() == 1.0 &&
-           painter.compositionMode() == QPainter::CompositionMode_SourceOver;
+void writePalette(QDataStream& out, const QPalette& palette) {
+    for (int group = 0; group < QPalette::NColorGroups; ++group)
+        for (int role = 0; role < QPalette::NColorRoles; ++role) {
+            const QBrush& brush = palette.brush(QPalette::ColorGroup(group), QPalette::ColorRole(role));
+            out << int(brush.style()) << brush.color().rgba();
+        }
 }
 
+void takeState(QPainter& p, const QPainter& like) {
+    p.setFont(like.font());
+    p.setPen(like.pen());
+    p.setBrush(like.brush());
+    p.setBackground(like.background());
+    p.setBackgroundMode(like.backgroundMode());
+    p.setLayoutDirection(like.layoutDirection());
+    p.setRenderHints(like.renderHints());
+}
+
+} // namespace looks
+
+namespace {
 constexpr int kMostLooks = 64;
 } // namespace
 
@@ -341,13 +358,13 @@ void RepeatedLookDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     initStyleOption(&item, index);
     const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
     const QWidget* viewport = view ? view->viewport() : nullptr;
-    const QImage::Format format = rasterFormat(*painter);
+    const QImage::Format format = looks::copyFormat(*painter);
     // The item lies on the viewport's own plain ground (not, say, a drag picture's clear one).
     const QBrush ground = viewport ? viewport->palette().brush(viewport->backgroundRole()) : QBrush();
     const bool copied =
         viewport && painter->device() == viewport && viewport->autoFillBackground() &&
         ground.style() == Qt::SolidPattern && ground.color().alpha() == 255 &&
-        format != QImage::Format_Invalid && drawsWholePixels(*painter) &&
+        format != QImage::Format_Invalid &&
         !(item.features & (QStyleOptionViewItem::HasDecoration | QStyleOptionViewItem::HasCheckIndicator)) &&
         item.backgroundBrush.style() == Qt::NoBrush && !item.rect.isEmpty();
     if (!copied) {
@@ -367,25 +384,14 @@ void RepeatedLookDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
             << int(item.features) << int(item.viewItemPosition) << item.showDecorationSelected
             << quintptr(view->style()) << int(format) << ground.color().rgba() << fontNumber(painter->font())
             << painter->pen().color().rgba() << int(painter->renderHints());
-        for (int group = 0; group < QPalette::NColorGroups; ++group)
-            for (int role = 0; role < QPalette::NColorRoles; ++role) {
-                const QBrush& brush =
-                    item.palette.brush(QPalette::ColorGroup(group), QPalette::ColorRole(role));
-                out << int(brush.style()) << brush.color().rgba();
-            }
+        looks::writePalette(out, item.palette);
     }
     auto look = m_looks.constFind(key);
     if (look == m_looks.cend()) {
         QImage drawn(item.rect.size(), format);
         drawn.fill(ground.color());
         QPainter p(&drawn);
-        p.setFont(painter->font());
-        p.setPen(painter->pen());
-        p.setBrush(painter->brush());
-        p.setBackground(painter->background());
-        p.setBackgroundMode(painter->backgroundMode());
-        p.setLayoutDirection(painter->layoutDirection());
-        p.setRenderHints(painter->renderHints());
+        looks::takeState(p, *painter);
         QStyleOptionViewItem atOrigin = option;
         atOrigin.rect.moveTopLeft(QPoint(0, 0));
         QStyledItemDelegate::paint(&p, atOrigin, index);

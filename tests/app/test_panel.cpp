@@ -12,6 +12,7 @@
 #include <QDate>
 #include <QLabel>
 #include <QListWidget>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -327,6 +328,57 @@ class PanelTest : public QObject {
                 lists[k]->clearFocus();
             }
             QVERIFY2(drawn[1] == drawn[0], name);
+        }
+    }
+
+    // The digit lists' slim bars, whose looks are copied once drawn, show each state as the style draws
+    // a bar of that width in place: a twin of a list beside it in the same frame, its bar drawn by a
+    // plain style of the same width, goes through the same states.
+    void digitListBarsLookAsDrawnInPlace() {
+        frmCtl panel;
+        class Slim : public QProxyStyle {
+          public:
+            int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                            const QWidget* widget) const override {
+                return metric == PM_ScrollBarExtent ? 11 : QProxyStyle::pixelMetric(metric, option, widget);
+            }
+        } slim;
+        QListWidget* list = panel.List2(0);
+        auto* twin = new QListWidget(list->parentWidget());
+        twin->setGeometry(list->geometry().translated(0, 30));
+        twin->setFont(list->font());
+        twin->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        twin->verticalScrollBar()->setStyle(&slim);
+        twin->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+        for (int d = 0; d <= 9; ++d)
+            (new QListWidgetItem(QString::number(d), twin))->setSizeHint(list->item(d)->sizeHint());
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        const auto render = [](QListWidget* of) {
+            QScrollBar* bar = of->verticalScrollBar();
+            QImage image(bar->size(), QImage::Format_RGB32);
+            image.fill(Qt::magenta);
+            bar->render(&image);
+            return image;
+        };
+        const std::pair<const char*, std::function<void(QListWidget*)>> steps[] = {
+            {"at first", [](QListWidget*) {}},
+            {"scrolled", [](QListWidget* l) { l->scrollToItem(l->item(6)); }},
+            {"at the end", [](QListWidget* l) { l->scrollToItem(l->item(9)); }},
+            {"up arrow held",
+             [](QListWidget* l) {
+                 QTest::mousePress(l->verticalScrollBar(), Qt::LeftButton, {}, {5, 3});
+             }},
+            {"let go",
+             [](QListWidget* l) {
+                 QTest::mouseRelease(l->verticalScrollBar(), Qt::LeftButton, {}, {5, 3});
+             }},
+            {"disabled", [](QListWidget* l) { l->setEnabled(false); }},
+        };
+        for (const auto& [name, apply] : steps) {
+            apply(list);
+            apply(twin);
+            QVERIFY2(render(list) == render(twin), name);
         }
     }
 
