@@ -16,12 +16,17 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDataStream>
 #include <QDate>
+#include <QHash>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <cmath>
 #include <limits>
 
@@ -102,13 +107,63 @@ constexpr int kKeyWidth = 30;
 constexpr int kKeyHeight = 26;
 constexpr int kKeyLayout[3][4] = {{7, 8, 9, 10}, {4, 5, 6, 11}, {1, 2, 3, 0}};
 
-// The digit lists show one item with a slim spin of arrows beside it.
+// The digit lists show one item with a slim spin of arrows beside it. The eight bars are alike: each
+// look of a bar is drawn once and copied, where the style covers every pixel of it (drawn on black
+// and on white, it comes out the same), so that the copy is the picture the style draws in place.
 class SlimScrollStyle : public QProxyStyle {
   public:
     int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
         if (metric == PM_ScrollBarExtent) return 11;
         return QProxyStyle::pixelMetric(metric, option, widget);
     }
+
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget) const override {
+        const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
+        const QImage::Format format = looks::copyFormat(*painter);
+        if (control != CC_ScrollBar || !bar || !widget || painter->device() != widget ||
+            format == QImage::Format_Invalid || bar->rect.isEmpty()) {
+            QProxyStyle::drawComplexControl(control, option, painter, widget);
+            return;
+        }
+        QByteArray key;
+        {
+            QDataStream out(&key, QIODevice::WriteOnly);
+            out << bar->rect << int(bar->state) << int(bar->direction) << int(bar->subControls)
+                << int(bar->activeSubControls) << int(bar->orientation) << bar->minimum << bar->maximum
+                << bar->sliderPosition << bar->sliderValue << bar->singleStep << bar->pageStep
+                << bar->upsideDown << int(format) << painter->pen().color().rgba()
+                << int(painter->renderHints());
+            looks::writePalette(out, bar->palette);
+        }
+        auto look = m_looks.constFind(key);
+        if (look == m_looks.cend()) {
+            if (m_looks.size() >= kMostBarLooks) m_looks.clear();
+            const QImage onBlack = drawn(*bar, *painter, widget, format, Qt::black);
+            const bool covered = onBlack == drawn(*bar, *painter, widget, format, Qt::white);
+            look = m_looks.insert(key, covered ? onBlack : QImage());
+        }
+        if (look->isNull())
+            QProxyStyle::drawComplexControl(control, option, painter, widget);
+        else
+            painter->drawImage(bar->rect.topLeft(), *look);
+    }
+
+  private:
+    static constexpr int kMostBarLooks = 64;
+
+    QImage drawn(const QStyleOptionSlider& bar, const QPainter& like, const QWidget* widget,
+                 QImage::Format format, const QColor& ground) const {
+        QImage image(bar.rect.size(), format);
+        image.fill(ground);
+        QPainter p(&image);
+        looks::takeState(p, like);
+        p.translate(-bar.rect.topLeft());
+        QProxyStyle::drawComplexControl(CC_ScrollBar, &bar, &p, widget);
+        return image;
+    }
+
+    mutable QHash<QByteArray, QImage> m_looks;
 };
 
 QPalette withColors(QPalette pal, const QColor& background, const QColor& text) {
@@ -266,8 +321,11 @@ void frmCtl::buildRouteEntry() {
     PanelFrame* lists = m_ui->Frame1[0];
     QFont drumFont(QStringLiteral("IPAPGothic"), 12, QFont::Bold);
     auto* sameLook = new SameLookWhenInactive(this);
+    // All eight show the same item in the same size: its look is drawn once and copied.
+    auto* looks = new RepeatedLookDelegate(this);
     auto makeList = [&](const QRect& place) {
         auto* list = new QListWidget(lists);
+        list->setItemDelegate(looks);
         list->setGeometry(place);
         list->setFont(drumFont);
         list->setUniformItemSizes(true);

@@ -4,12 +4,15 @@
 
 #include <QAbstractItemView>
 #include <QCoreApplication>
+#include <QDataStream>
 #include <QEvent>
 #include <QHash>
 #include <QImage>
 #include <QMouseEvent>
 #include <QMutex>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QPixmap>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <cmath>
@@ -292,6 +295,110 @@ bool SameLookWhenInactive::eventFilter(QObject* watched, QEvent* event) {
     handOn(view, view->viewport());
     handOn(view->viewport(), nullptr);
     return true;
+}
+
+namespace looks {
+
+QImage::Format copyFormat(const QPainter& painter) {
+    const QTransform t = painter.deviceTransform();
+    if (t.type() > QTransform::TxTranslate || t.dx() != std::round(t.dx()) || t.dy() != std::round(t.dy()) ||
+        painter.opacity() != 1.0 || painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return QImage::Format_Invalid;
+    QPaintEngine* engine = painter.paintEngine();
+    QPaintDevice* device = engine && engine->type() == QPaintEngine::Raster ? engine->paintDevice() : nullptr;
+    if (!device) return QImage::Format_Invalid;
+    if (device->devType() == QInternal::Image) {
+        const QImage::Format format = static_cast<const QImage*>(device)->format();
+        if (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied) return format;
+    } else if (device->devType() == QInternal::Pixmap) {
+        const auto* pixmap = static_cast<const QPixmap*>(device);
+        if (pixmap->depth() == 32)
+            return pixmap->hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    }
+    return QImage::Format_Invalid;
+}
+
+void writePalette(QDataStream& out, const QPalette& palette) {
+    for (int group = 0; group < QPalette::NColorGroups; ++group)
+        for (int role = 0; role < QPalette::NColorRoles; ++role) {
+            const QBrush& brush = palette.brush(QPalette::ColorGroup(group), QPalette::ColorRole(role));
+            out << int(brush.style()) << brush.color().rgba();
+        }
+}
+
+void takeState(QPainter& p, const QPainter& like) {
+    p.setFont(like.font());
+    p.setPen(like.pen());
+    p.setBrush(like.brush());
+    p.setBackground(like.background());
+    p.setBackgroundMode(like.backgroundMode());
+    p.setLayoutDirection(like.layoutDirection());
+    p.setRenderHints(like.renderHints());
+}
+
+} // namespace looks
+
+namespace {
+constexpr int kMostLooks = 64;
+} // namespace
+
+int RepeatedLookDelegate::fontNumber(const QFont& font) const {
+    // Fonts compare by what they ask for, far quicker than spelling out their keys.
+    qsizetype number = m_fonts.indexOf(font);
+    if (number < 0) {
+        number = m_fonts.size();
+        m_fonts.append(font);
+    }
+    return int(number);
+}
+
+void RepeatedLookDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                 const QModelIndex& index) const {
+    QStyleOptionViewItem item = option;
+    initStyleOption(&item, index);
+    const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+    const QWidget* viewport = view ? view->viewport() : nullptr;
+    const QImage::Format format = looks::copyFormat(*painter);
+    // The item lies on the viewport's own plain ground (not, say, a drag picture's clear one).
+    const QBrush ground = viewport ? viewport->palette().brush(viewport->backgroundRole()) : QBrush();
+    const bool copied =
+        viewport && painter->device() == viewport && viewport->autoFillBackground() &&
+        ground.style() == Qt::SolidPattern && ground.color().alpha() == 255 &&
+        format != QImage::Format_Invalid &&
+        !(item.features & (QStyleOptionViewItem::HasDecoration | QStyleOptionViewItem::HasCheckIndicator)) &&
+        item.backgroundBrush.style() == Qt::NoBrush && !item.rect.isEmpty();
+    if (!copied) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+
+    if (m_looks.size() >= kMostLooks || m_fonts.size() >= kMostLooks) {
+        m_looks.clear();
+        m_fonts.clear();
+    }
+    QByteArray key;
+    {
+        QDataStream out(&key, QIODevice::WriteOnly);
+        out << item.text << fontNumber(item.font) << int(item.state) << item.rect.size()
+            << int(item.displayAlignment) << int(item.direction) << int(item.textElideMode)
+            << int(item.features) << int(item.viewItemPosition) << item.showDecorationSelected
+            << quintptr(view->style()) << int(format) << ground.color().rgba() << fontNumber(painter->font())
+            << painter->pen().color().rgba() << int(painter->renderHints());
+        looks::writePalette(out, item.palette);
+    }
+    auto look = m_looks.constFind(key);
+    if (look == m_looks.cend()) {
+        QImage drawn(item.rect.size(), format);
+        drawn.fill(ground.color());
+        QPainter p(&drawn);
+        looks::takeState(p, *painter);
+        QStyleOptionViewItem atOrigin = option;
+        atOrigin.rect.moveTopLeft(QPoint(0, 0));
+        QStyledItemDelegate::paint(&p, atOrigin, index);
+        p.end();
+        look = m_looks.insert(key, drawn);
+    }
+    painter->drawImage(item.rect.topLeft(), *look);
 }
 
 HighLeftScrollBar::HighLeftScrollBar(QWidget* parent) : QScrollBar(Qt::Horizontal, parent) {

@@ -3,11 +3,16 @@
 // push button whose caption wraps onto several lines like the console's tall step buttons.
 
 #include <QColor>
+#include <QDataStream>
 #include <QFont>
 #include <QFontMetrics>
+#include <QHash>
+#include <QImage>
 #include <QList>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QWidget>
 #include <atomic>
 #include <thread>
@@ -105,6 +110,37 @@ class SameLookWhenInactive : public QObject {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+// Copies of what the style draws. A look drawn into an image of the target's own raster format and
+// copied one pixel for one is the very picture drawn in place, so long as the painter neither scales
+// nor blends nor draws at fractions of a pixel.
+namespace looks {
+// The format to draw a copy in for `painter`, or Format_Invalid where a copy could differ.
+QImage::Format copyFormat(const QPainter& painter);
+// Every brush of the palette, as a look's key keeps it.
+void writePalette(QDataStream& out, const QPalette& palette);
+// Gives `p` the state of `like` (font, pen, brush, background, direction, hints).
+void takeState(QPainter& p, const QPainter& like);
+} // namespace looks
+
+// An item delegate for views whose items look alike: the console's digit lists all show one item of the
+// same size, and at first all the same "0". Each look (text, state, size, font, colours, the ground
+// under it) is drawn by the style once, onto the ground it lies on, and copied wherever it is drawn
+// again; the style lays an item's text out four times over to draw it. Where the copy could differ
+// from drawing in place (an icon, a check box, a brush of the item's own, a patterned ground, a
+// scaled painter, a target other than a 32-bit raster), the item is drawn in place as before.
+class RepeatedLookDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+
+  private:
+    int fontNumber(const QFont& font) const;
+    mutable QHash<QByteArray, QImage> m_looks;
+    mutable QList<QFont> m_fonts;
 };
 
 // A horizontal scroll bar whose high end lies at the left. Its arrows and trough step towards the end

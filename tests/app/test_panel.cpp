@@ -12,9 +12,13 @@
 #include <QDate>
 #include <QLabel>
 #include <QListWidget>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <array>
+#include <functional>
+#include <utility>
 
 namespace {
 struct Played {
@@ -270,6 +274,112 @@ class PanelTest : public QObject {
         inactiveRed.setColor(QPalette::Inactive, QPalette::Highlight, Qt::red);
         list->setPalette(inactiveRed);
         QVERIFY(paintsOnDeactivation() > 0);
+    }
+
+    // A list whose item looks are drawn once and copied shows each state as the style draws it in
+    // place, the same delegate going from one state to the next as the digit lists do.
+    void copiedItemLooksAreTheStylesOwn() {
+        QWidget window;
+        window.resize(100, 40);
+        RepeatedLookDelegate looks;
+        std::array<QListWidget*, 2> lists{}; // drawn in place, copied
+        for (size_t k = 0; k < lists.size(); ++k) {
+            auto* list = new QListWidget(&window);
+            list->setGeometry(4 + int(k) * 40, 4, 24, 27);
+            // Focused only where a step says so, not by the window's activation.
+            list->setFocusPolicy(Qt::NoFocus);
+            list->setFont(QFont(QStringLiteral("IPAPGothic"), 12, QFont::Bold));
+            list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+            for (int d = 0; d <= 9; ++d) {
+                auto* item = new QListWidgetItem(QString::number(d), list);
+                item->setTextAlignment(Qt::AlignCenter);
+                item->setSizeHint(QSize(10, 23));
+            }
+            lists[k] = list;
+        }
+        lists[1]->setItemDelegate(&looks);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+
+        const std::pair<const char*, std::function<void(QListWidget*)>> steps[] = {
+            {"at first", [](QListWidget*) {}},
+            {"selected", [](QListWidget* l) { l->setCurrentRow(3); }},
+            {"focused", [](QListWidget* l) { l->setFocus(); }},
+            {"scrolled past the selection", [](QListWidget* l) { l->scrollToItem(l->item(7)); }},
+            {"back on the selection", [](QListWidget* l) { l->scrollToItem(l->item(3)); }},
+            {"recoloured",
+             [](QListWidget* l) {
+                 QPalette pal = l->palette();
+                 pal.setColor(QPalette::Highlight, QColor(0, 128, 0));
+                 pal.setColor(QPalette::HighlightedText, Qt::yellow);
+                 l->setPalette(pal);
+             }},
+            {"selection cleared", [](QListWidget* l) { l->clearSelection(); }},
+            {"disabled", [](QListWidget* l) { l->setEnabled(false); }},
+        };
+        for (const auto& [name, apply] : steps) {
+            std::array<QImage, 2> drawn;
+            for (size_t k = 0; k < lists.size(); ++k) {
+                apply(lists[k]);
+                drawn[k] = QImage(lists[k]->size(), QImage::Format_RGB32);
+                drawn[k].fill(Qt::magenta);
+                lists[k]->render(&drawn[k]);
+                lists[k]->clearFocus();
+            }
+            QVERIFY2(drawn[1] == drawn[0], name);
+        }
+    }
+
+    // The digit lists' slim bars, whose looks are copied once drawn, show each state as the style draws
+    // a bar of that width in place: a twin of a list beside it in the same frame, its bar drawn by a
+    // plain style of the same width, goes through the same states.
+    void digitListBarsLookAsDrawnInPlace() {
+        frmCtl panel;
+        class Slim : public QProxyStyle {
+          public:
+            int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                            const QWidget* widget) const override {
+                return metric == PM_ScrollBarExtent ? 11 : QProxyStyle::pixelMetric(metric, option, widget);
+            }
+        } slim;
+        QListWidget* list = panel.List2(0);
+        auto* twin = new QListWidget(list->parentWidget());
+        twin->setGeometry(list->geometry().translated(0, 30));
+        twin->setFont(list->font());
+        twin->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        twin->verticalScrollBar()->setStyle(&slim);
+        twin->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+        for (int d = 0; d <= 9; ++d)
+            (new QListWidgetItem(QString::number(d), twin))->setSizeHint(list->item(d)->sizeHint());
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        const auto render = [](QListWidget* of) {
+            QScrollBar* bar = of->verticalScrollBar();
+            QImage image(bar->size(), QImage::Format_RGB32);
+            image.fill(Qt::magenta);
+            bar->render(&image);
+            return image;
+        };
+        const std::pair<const char*, std::function<void(QListWidget*)>> steps[] = {
+            {"at first", [](QListWidget*) {}},
+            {"scrolled", [](QListWidget* l) { l->scrollToItem(l->item(6)); }},
+            {"at the end", [](QListWidget* l) { l->scrollToItem(l->item(9)); }},
+            {"up arrow held",
+             [](QListWidget* l) {
+                 QTest::mousePress(l->verticalScrollBar(), Qt::LeftButton, {}, {5, 3});
+             }},
+            {"let go",
+             [](QListWidget* l) {
+                 QTest::mouseRelease(l->verticalScrollBar(), Qt::LeftButton, {}, {5, 3});
+             }},
+            {"disabled", [](QListWidget* l) { l->setEnabled(false); }},
+        };
+        for (const auto& [name, apply] : steps) {
+            apply(list);
+            apply(twin);
+            QVERIFY2(render(list) == render(twin), name);
+        }
     }
 
     void entryFramesSwapOnTheirOwnSurface() {
