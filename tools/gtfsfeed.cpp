@@ -955,6 +955,8 @@ class Source {
     virtual qint64 read(char* to, qint64 max, Error* error) = 0;
     // The open file of a feed's folder; -1 for bytes from elsewhere.
     virtual int descriptor() const { return -1; }
+    // Whether the file is no longer as it was when it was opened (its size or its times of change).
+    virtual bool changed() const { return false; }
 };
 
 // The text of a file as the table reads it: all of it at once (bytes in memory, kept by the table or
@@ -1386,16 +1388,23 @@ class FileSource final : public Source {
     FileSource& operator=(const FileSource&) = delete;
     // 0 or the run-time error number of the failure; then size() is the size it has.
     int open() {
-        struct stat st;
-        const int failure = safefile::openForReadingFd(m_path, &m_fd, &st);
+        const int failure = safefile::openForReadingFd(m_path, &m_fd, &m_opened);
         if (failure)
             m_fd = -1;
         else
-            m_left = m_size = qint64(st.st_size);
+            m_left = m_size = qint64(m_opened.st_size);
         return failure;
     }
     qint64 size() const override { return m_size; }
     int descriptor() const override { return m_fd; }
+    bool changed() const override {
+        struct stat now;
+        const auto same = [](const timespec& a, const timespec& b) {
+            return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+        };
+        return ::fstat(m_fd, &now) != 0 || now.st_size != m_opened.st_size ||
+               !same(now.st_mtim, m_opened.st_mtim) || !same(now.st_ctim, m_opened.st_ctim);
+    }
     qint64 read(char* to, qint64 max, Error* error) override {
         const qint64 want = std::min(max, m_left);
         if (want <= 0) return 0;
@@ -1414,6 +1423,7 @@ class FileSource final : public Source {
 
   private:
     int m_fd = -1;
+    struct stat m_opened = {};
     QString m_path;
     qint64 m_left = 0;
     qint64 m_size = 0;
@@ -1534,13 +1544,8 @@ class MappedFile {
     }
     const char* begin() const { return static_cast<const char*>(m_data); }
     const char* end() const { return begin() + m_size; }
-    // Whether the file lost bytes while it was read: a page of it went, or it is shorter now than when it
-    // was mapped (the rest of its last page then reads as zeros).
-    bool cutShort(int fd) const {
-        struct stat st;
-        return m_guard->hit.load(std::memory_order_acquire) || ::fstat(fd, &st) != 0 ||
-               quint64(st.st_size) < m_size;
-    }
+    // Whether pages of the file went while it was mapped (they were read as zeros).
+    bool lostPages() const { return m_guard->hit.load(std::memory_order_acquire); }
 
   private:
     bool guard() {
@@ -1665,11 +1670,13 @@ bool Feed::table(const QString& name, bool required, std::initializer_list<Table
         if (!mapped.map(source->descriptor(), source->size()))
             return table->parseFrom(*source, name, wanted, error, keep);
         const bool parsed = table->parseBorrowed(mapped.begin(), mapped.end(), name, wanted, error, keep);
-        if (mapped.cutShort(source->descriptor())) {
+        // A file cut short leaves zeros where its bytes were (SIGBUS caught, or the rest of its last page);
+        // one written over meanwhile, a mix of old and new. Neither is taken for the feed's.
+        if (mapped.lostPages() || source->changed()) {
             table->setEmpty(name, wanted.size());
             *error = makeError(name, 0,
-                               say("was cut short while it was read; read it again once it is whole",
-                                   "読んでいる間に短くなりました。ファイルがそろってから読み直してください"));
+                               say("was changed while it was read; read it again once it is whole",
+                                   "読んでいる間に変更されました。ファイルがそろってから読み直してください"));
             return false;
         }
         return parsed;

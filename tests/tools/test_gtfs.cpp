@@ -7,6 +7,7 @@
 #include "sound/tapefile.h"
 #include "tools/gtfsimport.h"
 
+#include <QDateTime>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -608,37 +609,46 @@ class TestGtfs : public QObject {
         gtfs::setPortableScanForTest(false);
     }
 
-    // A large file of a folder is read where it is mapped. One cut short by another program while it is
-    // read (its lost pages would end the program) is refused with a message, and the program's handling
-    // of that signal is as it was after.
-    void fileCutShortWhileRead_data() {
-        QTest::addColumn<qint64>("cutBy");
+    // A large file of a folder is read where it is mapped. One that another program cuts short (its
+    // lost pages would end the program) or writes over while it is read is refused with a message, and
+    // the program's handling of that signal is as it was after.
+    void fileChangedWhileRead_data() {
+        QTest::addColumn<qint64>("cutBy"); // 0: written over in place, the same bytes
         QTest::newRow("pages of it gone") << qint64(200000);
         QTest::newRow("a few bytes of its last page") << qint64(5);
+        QTest::newRow("written over") << qint64(0);
     }
-    void fileCutShortWhileRead() {
+    void fileChangedWhileRead() {
         QFETCH(qint64, cutBy);
         Files f = gtfsfixture::base();
         f["stop_times.txt"] += QByteArray("T2,08:00:00,08:00:00,A,1\n").repeated(10000);
         const QString dir = folder(f);
         const QString path = dir + "/stop_times.txt";
+        // Written long ago, so that writing now is seen as a change.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(
+            file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
         gtfs::Feed feed;
         gtfs::Error error;
         QVERIFY(feed.open(dir, &error));
         struct sigaction before;
         QCOMPARE(sigaction(SIGBUS, nullptr, &before), 0);
-        bool cut = false;
-        const auto cutting = [&](std::string_view trip) {
-            if (!cut) cut = QFile::resize(path, QFileInfo(path).size() - cutBy);
+        bool changed = false;
+        const auto changing = [&](std::string_view trip) {
+            if (!changed)
+                changed = cutBy > 0 ? file.resize(file.size() - cutBy)
+                                    : file.seek(0) && file.write(f["stop_times.txt"].left(100)) == 100 &&
+                                          file.flush();
             return trip == "T1";
         };
         gtfs::Table t;
         QVERIFY(!feed.table("stop_times.txt", true, {{"trip_id", true}, {"stop_id", true}}, &t, &error,
-                            {0, cutting}));
-        QVERIFY(cut);
-        QCOMPARE(error.text(),
-                 QStringLiteral(
-                     "stop_times.txt: was cut short while it was read; read it again once it is whole"));
+                            {0, changing}));
+        QVERIFY(changed);
+        QCOMPARE(
+            error.text(),
+            QStringLiteral("stop_times.txt: was changed while it was read; read it again once it is whole"));
         QCOMPARE(t.rows(), size_t(0));
         struct sigaction after;
         QCOMPARE(sigaction(SIGBUS, nullptr, &after), 0);
