@@ -21,22 +21,33 @@ void asCsv(const QByteArray& bytes) {
             if (gtfs::toQString(t.at(r, c)).size() > bytes.size()) std::abort();
     // Keeping rows by a column's value gives exactly the rows of the whole table that have such a value,
     // with the same values and line numbers, however the lines are passed over and wherever the pieces
-    // the text is read in end (the last passes keep every row, read in pieces).
+    // the text is read in end (passes 6 and 7 keep every row, read in pieces).
     // The portable scan of plain lines is held to the same.
     const size_t piece = 1 + (bytes.isEmpty() ? 0 : size_t(uint8_t(bytes.back())) % 200);
-    for (int pass = 0; pass < 8; ++pass) {
+    for (int pass = 0; pass < 10; ++pass) {
         const int key = pass % 2;
         const auto keep = [pass](std::string_view v) {
-            return pass >= 6 || (!v.empty() && (v.front() & 1) == 0);
+            return pass == 6 || pass == 7 || (!v.empty() && (v.front() & 1) == 0);
         };
         gtfs::Table kept;
         gtfs::setPortableScanForTest(pass % 4 >= 2);
         const std::initializer_list<gtfs::Table::Column> columns = {
             {"stop_id", false}, {"stop_name", false}, {"zone_id", false}};
-        const bool parsed =
-            pass < 4
-                ? kept.parse(bytes, QStringLiteral("stops.txt"), columns, &error, {key, keep})
-                : kept.parseInPieces(bytes, QStringLiteral("stops.txt"), columns, &error, {key, keep}, piece);
+        // The last two read the text where it lies for the call only, as a mapped file is: it is
+        // overwritten before the rows are looked at.
+        QByteArray borrowed;
+        bool parsed = false;
+        if (pass < 4) {
+            parsed = kept.parse(bytes, QStringLiteral("stops.txt"), columns, &error, {key, keep});
+        } else if (pass < 8) {
+            parsed =
+                kept.parseInPieces(bytes, QStringLiteral("stops.txt"), columns, &error, {key, keep}, piece);
+        } else {
+            borrowed = QByteArray(bytes.constData(), bytes.size());
+            parsed = kept.parseBorrowed(borrowed.constData(), borrowed.constData() + borrowed.size(),
+                                        QStringLiteral("stops.txt"), columns, &error, {key, keep});
+            borrowed.fill('\xFF');
+        }
         gtfs::setPortableScanForTest(false);
         if (!parsed) std::abort();
         size_t k = 0;

@@ -7,8 +7,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstdint>
 #include <cstring>
+#include <mutex>
 #if defined(__x86_64__)
 #include <immintrin.h>
 #elif defined(__SSE2__)
@@ -16,6 +20,7 @@
 #endif
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
@@ -948,13 +953,19 @@ class Source {
     // Up to `max` bytes into `to`: how many, 0 at the end, -1 when the file cannot be read on (with
     // `error` set).
     virtual qint64 read(char* to, qint64 max, Error* error) = 0;
+    // The open file of a feed's folder; -1 for bytes from elsewhere.
+    virtual int descriptor() const { return -1; }
+    // Whether the file is no longer as it was when it was opened (its size or its times of change).
+    virtual bool changed() const { return false; }
 };
 
-// The text of a file as the table reads it: all of it at once (bytes in memory), or a piece at a time
-// from a source, through a buffer that is moved on as the rows are read.
+// The text of a file as the table reads it: all of it at once (bytes in memory, kept by the table or
+// `borrowed` for the call only), or a piece at a time from a source, through a buffer that is moved on
+// as the rows are read.
 class Pieces {
   public:
-    Pieces(const char* begin, const char* end) : m_begin(begin), m_end(end), m_last(true) {}
+    Pieces(const char* begin, const char* end, bool borrowed = false)
+        : m_begin(begin), m_end(end), m_last(true), m_borrowed(borrowed) {}
     Pieces(Source* source, size_t pieceBytes)
         : m_source(source), m_capacity(std::max<size_t>(pieceBytes, 1)) {}
     ~Pieces() {
@@ -972,8 +983,8 @@ class Pieces {
     const char* begin() const { return m_begin; }
     const char* end() const { return m_end; }
     bool last() const { return m_last; }
-    // Whether values read from a piece have to be copied before it moves on.
-    bool moves() const { return m_source != nullptr; }
+    // Whether values read from a piece have to be copied before it moves on (or goes).
+    bool moves() const { return m_source != nullptr || m_borrowed; }
 
     // The text from `from` on (in the piece), moved to the buffer's start and filled up from the
     // source; the buffer grows when `from` is its start (a record longer than it). False when the
@@ -1013,6 +1024,7 @@ class Pieces {
     const char* m_begin = nullptr;
     const char* m_end = nullptr;
     bool m_last = false;
+    bool m_borrowed = false;
 };
 
 namespace {
@@ -1043,6 +1055,13 @@ bool Table::parse(const QByteArray& bytes, const QString& file, std::initializer
     m_bytes = bytes;
     Pieces text(m_bytes.constData(), m_bytes.constData() + m_bytes.size());
     return read(text, file, wanted, error, keepRows);
+}
+
+bool Table::parseBorrowed(const char* begin, const char* end, const QString& file,
+                          std::initializer_list<Column> wanted, Error* error, const Keep& keep) {
+    m_bytes = QByteArray();
+    Pieces text(begin, end, true);
+    return read(text, file, wanted, error, keep);
 }
 
 bool Table::parseInPieces(const QByteArray& bytes, const QString& file, std::initializer_list<Column> wanted,
@@ -1175,6 +1194,8 @@ bool Table::read(Pieces& text, const QString& file, std::initializer_list<Column
         if (s == RowReader::Done) break;
         if (s == RowReader::Failed) {
             *error = makeError(file, reader.m_errorLine, problem);
+            // The rows before stay readable, whatever becomes of the text.
+            if (text.moves()) keepValues();
             return false;
         }
         if (!moveOn()) return false;
@@ -1367,15 +1388,23 @@ class FileSource final : public Source {
     FileSource& operator=(const FileSource&) = delete;
     // 0 or the run-time error number of the failure; then size() is the size it has.
     int open() {
-        struct stat st;
-        const int failure = safefile::openForReadingFd(m_path, &m_fd, &st);
+        const int failure = safefile::openForReadingFd(m_path, &m_fd, &m_opened);
         if (failure)
             m_fd = -1;
         else
-            m_left = m_size = qint64(st.st_size);
+            m_left = m_size = qint64(m_opened.st_size);
         return failure;
     }
     qint64 size() const override { return m_size; }
+    int descriptor() const override { return m_fd; }
+    bool changed() const override {
+        struct stat now;
+        const auto same = [](const timespec& a, const timespec& b) {
+            return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+        };
+        return ::fstat(m_fd, &now) != 0 || now.st_size != m_opened.st_size ||
+               !same(now.st_mtim, m_opened.st_mtim) || !same(now.st_ctim, m_opened.st_ctim);
+    }
     qint64 read(char* to, qint64 max, Error* error) override {
         const qint64 want = std::min(max, m_left);
         if (want <= 0) return 0;
@@ -1394,6 +1423,7 @@ class FileSource final : public Source {
 
   private:
     int m_fd = -1;
+    struct stat m_opened = {};
     QString m_path;
     qint64 m_left = 0;
     qint64 m_size = 0;
@@ -1437,6 +1467,123 @@ class ZipSource final : public Source {
     QString m_name;
     zip_uint64_t m_size;
     zip_uint64_t m_got = 0;
+};
+
+// While a file is mapped, a SIGBUS at one of its bytes means that the file was cut short under the
+// mapping (another program truncated or rewrote it): the pages past its new end are gone. The handler
+// puts a page of zeros in place of each and marks the mapping, so that the reader goes on to the end
+// and the table is refused, instead of the program ending. Every other SIGBUS is handed on to what was
+// set up for it before, or ends the program as it would have.
+struct BusGuard {
+    std::atomic<uintptr_t> begin{0};
+    std::atomic<uintptr_t> end{0};
+    std::atomic<bool> hit{false};
+};
+constexpr int kBusGuards = 8;
+BusGuard g_busGuards[kBusGuards];
+std::mutex g_busGuardLock; // over the slots' use and the handler's setting up, never in the handler
+int g_busGuardsInUse = 0;
+struct sigaction g_previousBus;
+uintptr_t g_pageSize = 4096;
+
+void onBusError(int signal, siginfo_t* info, void* context) {
+    const uintptr_t at = reinterpret_cast<uintptr_t>(info->si_addr);
+    for (BusGuard& g : g_busGuards) {
+        const uintptr_t begin = g.begin.load(std::memory_order_acquire);
+        const uintptr_t end = g.end.load(std::memory_order_acquire);
+        if (begin == 0 || at < begin || at >= end) continue;
+        const uintptr_t page = at & ~(g_pageSize - 1);
+        if (::mmap(reinterpret_cast<void*>(page), end - page, PROT_READ,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) == MAP_FAILED)
+            break;
+        g.hit.store(true, std::memory_order_release);
+        return;
+    }
+    const struct sigaction& was = g_previousBus;
+    if (was.sa_flags & SA_SIGINFO) {
+        if (was.sa_sigaction) {
+            was.sa_sigaction(signal, info, context);
+            return;
+        }
+    } else if (was.sa_handler != SIG_DFL && was.sa_handler != SIG_IGN) {
+        was.sa_handler(signal);
+        return;
+    }
+    // The default: the access is made again on return and ends the program.
+    struct sigaction byDefault = {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    ::sigaction(signal, &byDefault, nullptr);
+}
+
+// A file of a feed's folder mapped into memory, for the large files that are read through once for a
+// few of their rows: their bytes are looked at where the system keeps them, not copied into a buffer
+// first. Guarded as above for as long as it is mapped.
+class MappedFile {
+  public:
+    MappedFile() = default;
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+    ~MappedFile() {
+        if (!m_data) return;
+        release();
+        ::munmap(m_data, m_size);
+    }
+
+    // False where the file is not to be mapped (empty, or the system refuses): it is read instead.
+    bool map(int fd, qint64 size) {
+        if (fd < 0 || size <= 0 || quint64(size) > SIZE_MAX) return false;
+        void* data = ::mmap(nullptr, size_t(size), PROT_READ, MAP_PRIVATE, fd, 0);
+        if (data == MAP_FAILED) return false;
+        m_data = data;
+        m_size = size_t(size);
+        if (guard()) return true;
+        ::munmap(m_data, m_size);
+        m_data = nullptr;
+        return false;
+    }
+    const char* begin() const { return static_cast<const char*>(m_data); }
+    const char* end() const { return begin() + m_size; }
+    // Whether pages of the file went while it was mapped (they were read as zeros).
+    bool lostPages() const { return m_guard->hit.load(std::memory_order_acquire); }
+
+  private:
+    bool guard() {
+        const std::lock_guard<std::mutex> lock(g_busGuardLock);
+        for (BusGuard& g : g_busGuards) {
+            if (g.begin.load(std::memory_order_relaxed) != 0) continue;
+            if (g_busGuardsInUse == 0) {
+                g_pageSize = uintptr_t(::sysconf(_SC_PAGESIZE));
+                struct sigaction handler = {};
+                handler.sa_sigaction = onBusError;
+                handler.sa_flags = SA_SIGINFO;
+                sigemptyset(&handler.sa_mask);
+                if (::sigaction(SIGBUS, &handler, &g_previousBus) != 0) return false;
+            }
+            ++g_busGuardsInUse;
+            const uintptr_t begin = reinterpret_cast<uintptr_t>(m_data);
+            g.hit.store(false, std::memory_order_relaxed);
+            g.end.store(begin + ((m_size + g_pageSize - 1) & ~(g_pageSize - 1)), std::memory_order_relaxed);
+            g.begin.store(begin, std::memory_order_release);
+            m_guard = &g;
+            return true;
+        }
+        return false;
+    }
+    void release() {
+        const std::lock_guard<std::mutex> lock(g_busGuardLock);
+        m_guard->begin.store(0, std::memory_order_release);
+        if (--g_busGuardsInUse > 0) return;
+        // Put back what was there before, unless someone has set up a handler of their own meanwhile.
+        struct sigaction now;
+        if (::sigaction(SIGBUS, nullptr, &now) == 0 && (now.sa_flags & SA_SIGINFO) &&
+            now.sa_sigaction == onBusError)
+            ::sigaction(SIGBUS, &g_previousBus, nullptr);
+    }
+
+    void* m_data = nullptr;
+    size_t m_size = 0;
+    BusGuard* m_guard = nullptr;
 };
 
 } // namespace
@@ -1516,9 +1663,23 @@ bool Feed::table(const QString& name, bool required, std::initializer_list<Table
         return true;
     }
     if (keep.keep) {
-        // A table that keeps some rows reads its file a piece at a time.
+        // A table that keeps some rows reads its file where it is mapped, else a piece at a time.
         const std::unique_ptr<Source> source = this->source(name, error);
-        return source && table->parseFrom(*source, name, wanted, error, keep);
+        if (!source) return false;
+        MappedFile mapped;
+        if (!mapped.map(source->descriptor(), source->size()))
+            return table->parseFrom(*source, name, wanted, error, keep);
+        const bool parsed = table->parseBorrowed(mapped.begin(), mapped.end(), name, wanted, error, keep);
+        // A file cut short leaves zeros where its bytes were (SIGBUS caught, or the rest of its last page);
+        // one written over meanwhile, a mix of old and new. Neither is taken for the feed's.
+        if (mapped.lostPages() || source->changed()) {
+            table->setEmpty(name, wanted.size());
+            *error = makeError(name, 0,
+                               say("was changed while it was read; read it again once it is whole",
+                                   "読んでいる間に変更されました。ファイルがそろってから読み直してください"));
+            return false;
+        }
+        return parsed;
     }
     QByteArray bytes;
     if (!read(name, &bytes, error)) return false;

@@ -93,6 +93,10 @@ class Table {
     // piece), so that tests can cut the text anywhere.
     bool parseInPieces(const QByteArray& bytes, const QString& file, std::initializer_list<Column> wanted,
                        Error* error, const Keep& keep, size_t pieceBytes);
+    // The same, of text that goes away after the call (a file mapped into memory): every value kept is
+    // copied into the table's own storage before it returns.
+    bool parseBorrowed(const char* begin, const char* end, const QString& file,
+                       std::initializer_list<Column> wanted, Error* error, const Keep& keep);
     // The same, read from `source` a piece at a time.
     bool parseFrom(Source& source, const QString& file, std::initializer_list<Column> wanted, Error* error,
                    const Keep& keep, size_t pieceBytes = kPieceBytes);

@@ -7,10 +7,12 @@
 #include "sound/tapefile.h"
 #include "tools/gtfsimport.h"
 
+#include <QDateTime>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
 #include <cerrno>
+#include <csignal>
 #include <unistd.h>
 
 using gtfsfixture::Files;
@@ -595,8 +597,66 @@ class TestGtfs : public QObject {
                                             .arg(got.join(u'\n'), (keyed ? kept : all).join(u'\n'))));
                 }
             }
+            // Read where the text lies for the call only (a mapped file): what is kept outlives it.
+            gtfs::Table t;
+            gtfs::Error error;
+            QByteArray gone(text.constData(), text.size());
+            const bool ok = t.parseBorrowed(gone.constData(), gone.constData() + gone.size(),
+                                            "stop_times.txt", columns, &error, t1);
+            gone.fill('#');
+            QCOMPARE(rows(t, ok, error, false), kept);
         }
         gtfs::setPortableScanForTest(false);
+    }
+
+    // A large file of a folder is read where it is mapped. One that another program cuts short (its
+    // lost pages would end the program) or writes over while it is read is refused with a message, and
+    // the program's handling of that signal is as it was after.
+    void fileChangedWhileRead_data() {
+        QTest::addColumn<qint64>("cutBy"); // 0: written over in place, the same bytes
+        QTest::newRow("pages of it gone") << qint64(200000);
+        QTest::newRow("a few bytes of its last page") << qint64(5);
+        QTest::newRow("written over") << qint64(0);
+    }
+    void fileChangedWhileRead() {
+        QFETCH(qint64, cutBy);
+        Files f = gtfsfixture::base();
+        f["stop_times.txt"] += QByteArray("T2,08:00:00,08:00:00,A,1\n").repeated(10000);
+        const QString dir = folder(f);
+        const QString path = dir + "/stop_times.txt";
+        // Written long ago, so that writing now is seen as a change.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(
+            file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+        gtfs::Feed feed;
+        gtfs::Error error;
+        QVERIFY(feed.open(dir, &error));
+        struct sigaction before;
+        QCOMPARE(sigaction(SIGBUS, nullptr, &before), 0);
+        bool changed = false;
+        const auto changing = [&](std::string_view trip) {
+            if (!changed)
+                changed = cutBy > 0 ? file.resize(file.size() - cutBy)
+                                    : file.seek(0) && file.write(f["stop_times.txt"].left(100)) == 100 &&
+                                          file.flush();
+            return trip == "T1";
+        };
+        gtfs::Table t;
+        QVERIFY(!feed.table("stop_times.txt", true, {{"trip_id", true}, {"stop_id", true}}, &t, &error,
+                            {0, changing}));
+        QVERIFY(changed);
+        QCOMPARE(
+            error.text(),
+            QStringLiteral("stop_times.txt: was changed while it was read; read it again once it is whole"));
+        QCOMPARE(t.rows(), size_t(0));
+        struct sigaction after;
+        QCOMPARE(sigaction(SIGBUS, nullptr, &after), 0);
+        QCOMPARE(reinterpret_cast<void*>(after.sa_sigaction), reinterpret_cast<void*>(before.sa_sigaction));
+        // The file as it is now reads as it is.
+        QVERIFY(feed.table("stop_times.txt", true, {{"trip_id", true}, {"stop_id", true}}, &t, &error,
+                           {0, [](std::string_view trip) { return trip == "T1"; }}));
+        QCOMPARE(t.rows(), size_t(4));
     }
 
     // A route's files replace the old ones together or not at all: a failure while writing the second
