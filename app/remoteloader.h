@@ -1,9 +1,8 @@
 #pragma once
-// Opens the remote console's module when the remote console is first turned on. The module is looked
-// for only in the program's own folders, found from the executable's place: never in a folder named by
-// the settings, the environment or the current folder, so that nobody can slip other code into the
-// program. A module that is missing, cannot be loaded or belongs to another build is told, and the
-// program goes on without the remote console.
+// Opens the remote console's module when the remote console is first turned on, as the program opens
+// its modules (companion/moduleopener.h): only from its own folders, only of its own build. A module
+// that is missing, cannot be loaded or belongs to another build is told, and the program goes on without
+// the remote console.
 
 #include "remote/remotemodule.h"
 
@@ -12,8 +11,7 @@
 
 namespace remoteloader {
 
-// The folders that may hold the module for the executable in `exeFolder`: that folder itself (the build
-// tree) and the install tree's module folder, in that order.
+// The folders that may hold the module for the executable in `exeFolder` (moduleopener::moduleFolders).
 QStringList moduleFolders(const QString& exeFolder);
 
 struct Opened {
@@ -22,8 +20,7 @@ struct Opened {
 };
 
 // Opens the module of the first folder that holds one, checks that its tag is this program's and finds
-// its factory. A module once opened stays open for the rest of the run (its classes live on in the
-// objects it made); one that failed is closed again.
+// its factory; once opened it stays open for the rest of the run.
 Opened open(const QStringList& folders);
 
 // The tag a module must carry for this program.

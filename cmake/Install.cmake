@@ -12,9 +12,9 @@ set(FB_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/fareboard)
 set(fb_packaging ${CMAKE_BINARY_DIR}/packaging)
 
 install(TARGETS fareboard hy3tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# The remote console's module, where the installed program looks for it (app/remoteloader.h).
+# The remote console's module, where the installed program looks for it (companion/moduleopener.h).
 install(TARGETS fareboard_remote LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/fareboard)
-# The sound module, likewise (sound/soundmodule.h).
+# The sound module, likewise.
 install(TARGETS fareboard_sound LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/fareboard)
 
 # Samples: fare data and announcement files, ticket plug-ins and sounds; the scripts that rebuild them

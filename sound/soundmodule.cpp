@@ -1,20 +1,18 @@
 #include "sound/soundmodule.h"
 
 #include "companion/messagebox.h"
+#include "companion/moduleopener.h"
 #include "companion/platform.h"
 #include "sound/SpeechChoice.h"
 #include "sound/SpeechEngine.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QHash>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <functional>
 #include <mutex>
@@ -27,40 +25,13 @@
 namespace soundmodule {
 
 namespace {
-const QString kCannotStart = QStringLiteral("音を鳴らせません。音も放送も出さずに動きます。\r\n");
-
-QString notFound(const QStringList& folders) {
-    QStringList shown;
-    for (const QString& folder : folders)
-        shown << QDir::toNativeSeparators(folder);
-    return kCannotStart + QStringLiteral("音の部品 %1 が次のフォルダにありません。\r\n%2\r\n"
-                                         "プログラムを入れ直してください。")
-                              .arg(QStringLiteral(FB_SOUND_MODULE_FILE), shown.join(QStringLiteral("\r\n")));
-}
-
-QString cannotLoad(const QString& file, const QString& why) {
-    return kCannotStart +
-           QStringLiteral("音の部品 %1 を読み込めません。\r\n%2").arg(QDir::toNativeSeparators(file), why);
-}
-
-QString otherBuild(const QString& file, const QString& tag) {
-    return kCannotStart + QStringLiteral("音の部品 %1 はこのプログラムの版のものではありません。\r\n"
-                                         "部品: %2\r\nプログラム: %3\r\nプログラムを入れ直してください。")
-                              .arg(QDir::toNativeSeparators(file),
-                                   tag.isEmpty() ? QStringLiteral("（版の印なし）") : tag, expectedTag());
-}
-
-QString lastError() {
-    const char* text = dlerror();
-    return text ? QString::fromLocal8Bit(text) : QString();
-}
-
-// The modules opened in this run, by file. dlopen and dlerror are per process and per thread; the table
-// is the only state of our own.
-std::mutex openedMutex;
-QHash<QString, Opened>& opened() {
-    static QHash<QString, Opened> modules;
-    return modules;
+moduleopener::Module module() {
+    return {QStringLiteral(FB_SOUND_MODULE_FILE),
+            QStringLiteral("音の部品"),
+            QStringLiteral("音を鳴らせません。音も放送も出さずに動きます。\r\n"),
+            FB_SOUND_TAG_FUNCTION,
+            expectedTag(),
+            {FB_SOUND_PROBE_FUNCTION, FB_SOUND_OPEN_FUNCTION}};
 }
 } // namespace
 
@@ -69,9 +40,7 @@ QString expectedTag() {
 }
 
 QStringList moduleFolders(const QString& exeFolder) {
-    const QDir exe(exeFolder);
-    return {QDir::cleanPath(exe.absolutePath()),
-            QDir::cleanPath(exe.absoluteFilePath(QStringLiteral(FB_SOUND_MODULE_RELDIR)))};
+    return moduleopener::moduleFolders(exeFolder);
 }
 
 QString exeFolder() {
@@ -79,38 +48,15 @@ QString exeFolder() {
 }
 
 QString find(const QStringList& folders) {
-    for (const QString& folder : folders) {
-        const QFileInfo candidate(QDir(folder).absoluteFilePath(QStringLiteral(FB_SOUND_MODULE_FILE)));
-        // Only an absolute path: dlopen searches the library path for a bare name.
-        if (candidate.isAbsolute() && candidate.isFile()) return candidate.absoluteFilePath();
-    }
-    return {};
+    return moduleopener::find(QStringLiteral(FB_SOUND_MODULE_FILE), folders);
 }
 
 Opened open(const QStringList& folders) {
-    const QString file = find(folders);
-    if (file.isEmpty()) return {nullptr, nullptr, notFound(folders)};
-    std::lock_guard lock(openedMutex);
-    if (const auto known = opened().constFind(file); known != opened().constEnd()) return *known;
-
-    void* handle = dlopen(QFile::encodeName(file).constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) return {nullptr, nullptr, cannotLoad(file, lastError())};
-    const auto tagOf = reinterpret_cast<FbSoundTagFunction>(dlsym(handle, FB_SOUND_TAG_FUNCTION));
-    const QString tag = tagOf ? QString::fromUtf8(tagOf()) : QString();
-    if (tag != expectedTag()) {
-        dlclose(handle);
-        return {nullptr, nullptr, otherBuild(file, tag)};
-    }
-    Opened found;
-    found.probe = reinterpret_cast<FbSoundProbeFunction>(dlsym(handle, FB_SOUND_PROBE_FUNCTION));
-    found.open = reinterpret_cast<FbSoundOpenFunction>(dlsym(handle, FB_SOUND_OPEN_FUNCTION));
-    if (!found.probe || !found.open) {
-        const QString why = lastError();
-        dlclose(handle);
-        return {nullptr, nullptr, cannotLoad(file, why)};
-    }
-    opened().insert(file, found);
-    return found;
+    const moduleopener::Opened opened = moduleopener::open(module(), folders);
+    if (!opened.problem.isEmpty()) return {nullptr, nullptr, opened.problem};
+    return {reinterpret_cast<FbSoundProbeFunction>(opened.functions[0]),
+            reinterpret_cast<FbSoundOpenFunction>(opened.functions[1]),
+            {}};
 }
 
 } // namespace soundmodule

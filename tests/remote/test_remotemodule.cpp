@@ -7,6 +7,7 @@
 #include "companion/programsettings.h"
 #include "messages.h"
 #include "options/mdlIniIo.h"
+#include "procmaps.h"
 #include "remote/remotemodule.h"
 #include "remotepeer.h"
 #include "sound/SpeechEngine.h"
@@ -15,7 +16,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -24,7 +24,6 @@
 namespace {
 
 const QString kModule = QStringLiteral(FB_REMOTE_MODULE);
-const QString kFixtures = QStringLiteral(FB_FIXTURE_MODULES);
 
 struct IdleConsole : remote::Console {
     bool press(const QString&) override { return false; }
@@ -55,12 +54,6 @@ QByteArray pageStatus(quint16 port) {
     return reply.left(reply.indexOf("\r\n"));
 }
 
-// The shared objects the process has mapped, from /proc.
-QString mapsOf(qint64 pid) {
-    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
-    return maps.open(QIODevice::ReadOnly) ? QString::fromLatin1(maps.readAll()) : QString();
-}
-
 } // namespace
 
 class RemoteModuleTest : public QObject {
@@ -68,41 +61,10 @@ class RemoteModuleTest : public QObject {
   private slots:
     void initTestCase() { QVERIFY2(QFile::exists(kModule), qPrintable(kModule)); }
 
-    // The first folder that holds a module is the one opened; anything but this build's module is told.
-    void opensOnlyThisBuildsModule_data() {
-        QTest::addColumn<QStringList>("folders");
-        QTest::addColumn<QStringList>("told"); // pieces of the message, none when it opens
-        const QString built = QFileInfo(kModule).absolutePath();
-        QTest::newRow("beside the program") << QStringList{built} << QStringList{};
-        QTest::newRow("in the module folder") << QStringList{"/nonexistent", built} << QStringList{};
-        QTest::newRow("nowhere") << QStringList{"/nonexistent/a", "/nonexistent/b"}
-                                 << QStringList{"fareboard-remote.so が次のフォルダにありません",
-                                                "/nonexistent/a\r\n/nonexistent/b"};
-        QTest::newRow("another build")
-            << QStringList{kFixtures + "/othertag", built}
-            << QStringList{"このプログラムの版のものではありません", "部品: fareboard-remote interface 0",
-                           "プログラム: " + remoteloader::expectedTag()};
-        QTest::newRow("no tag") << QStringList{kFixtures + "/notag"} << QStringList{"（版の印なし）"};
-        QTest::newRow("not a library") << QStringList{"garbage"} << QStringList{"を読み込めません"};
-    }
-    void opensOnlyThisBuildsModule() {
-        QFETCH(QStringList, folders);
-        QFETCH(QStringList, told);
-        QTemporaryDir garbage;
-        QFile junk(garbage.filePath(FB_REMOTE_MODULE_FILE));
-        QVERIFY(junk.open(QIODevice::WriteOnly) && junk.write("not an ELF file\n") > 0);
-        junk.close();
-        folders.replaceInStrings(QRegularExpression("^garbage$"), garbage.path());
-
-        const remoteloader::Opened opened = remoteloader::open(folders);
-        if (!told.isEmpty()) {
-            QVERIFY(!opened.create);
-            QVERIFY2(opened.problem.startsWith("リモート操作盤を始められません。\r\n"),
-                     qPrintable(opened.problem));
-            for (const QString& piece : told)
-                QVERIFY2(opened.problem.contains(piece), qPrintable(opened.problem));
-            return;
-        }
+    // This build's module, in the first of the program's folders, opens.
+    void opensItsOwnModule() {
+        const remoteloader::Opened opened =
+            remoteloader::open(remoteloader::moduleFolders(QFileInfo(kModule).absolutePath()));
         QVERIFY2(opened.create, qPrintable(opened.problem));
         // What it made serves the page and the window, and stops serving when closed.
         IdleConsole console;
@@ -116,6 +78,14 @@ class RemoteModuleTest : public QObject {
         module->close();
         QVERIFY(!module->window());
         QCOMPARE(pageStatus(port), QByteArray());
+    }
+
+    // A missing module is told in the remote console's own words.
+    void tellsAMissingModule() {
+        QCOMPARE(remoteloader::open({"/nonexistent"}).problem,
+                 "リモート操作盤を始められません。\r\nリモート操作盤の部品 fareboard-remote.so "
+                 "が次のフォルダにありません。\r\n"
+                 "/nonexistent\r\nプログラムを入れ直してください。");
     }
 
     // Without its module beside it the program tells so and goes on as before.

@@ -1,11 +1,9 @@
-// A stand-in for the sound module as another build leaves it: with another tag, or with none.
+// A stand-in for the sound module as another build leaves it, with another tag.
 #define FIXTURE_EXPORT extern "C" __attribute__((visibility("default")))
 
-#ifdef FIXTURE_TAG
 FIXTURE_EXPORT const char* fareboard_sound_tag() {
-    return FIXTURE_TAG;
+    return "fareboard-sound interface 0 program 0.0.0";
 }
-#endif
 
 // Never reached: the program asks for the other functions only of a module whose tag it has checked.
 FIXTURE_EXPORT const char* fareboard_sound_probe() {

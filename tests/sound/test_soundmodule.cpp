@@ -4,6 +4,7 @@
 #include "companion/messagebox.h"
 #include "companion/platform.h"
 #include "messages.h"
+#include "procmaps.h"
 #include "sound/SpeechAudio.h"
 #include "sound/SpeechEngine.h"
 #include "sound/soundbackend.h"
@@ -12,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -23,11 +23,6 @@ namespace {
 const QString kModule = QStringLiteral(FB_SOUND_MODULE);
 const QString kFixtures = QStringLiteral(FB_FIXTURE_MODULES);
 
-QString mapsOf(qint64 pid) {
-    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
-    return maps.open(QIODevice::ReadOnly) ? QString::fromLatin1(maps.readAll()) : QString();
-}
-
 } // namespace
 
 class SoundModuleTest : public QObject {
@@ -35,41 +30,10 @@ class SoundModuleTest : public QObject {
   private slots:
     void initTestCase() { QVERIFY2(QFile::exists(kModule), qPrintable(kModule)); }
 
-    // The first folder that holds a module is the one opened; anything but this build's module is told.
-    void opensOnlyThisBuildsModule_data() {
-        QTest::addColumn<QStringList>("folders");
-        QTest::addColumn<QStringList>("told"); // pieces of the message, none when it opens
-        const QString built = QFileInfo(kModule).absolutePath();
-        QTest::newRow("beside the program") << QStringList{built} << QStringList{};
-        QTest::newRow("in the module folder") << QStringList{"/nonexistent", built} << QStringList{};
-        QTest::newRow("nowhere") << QStringList{"/nonexistent/a", "/nonexistent/b"}
-                                 << QStringList{"fareboard-sound.so が次のフォルダにありません",
-                                                "/nonexistent/a\r\n/nonexistent/b"};
-        QTest::newRow("another build")
-            << QStringList{kFixtures + "/othertag", built}
-            << QStringList{"このプログラムの版のものではありません", "部品: fareboard-sound interface 0",
-                           "プログラム: " + soundmodule::expectedTag()};
-        QTest::newRow("no tag") << QStringList{kFixtures + "/notag"} << QStringList{"（版の印なし）"};
-        QTest::newRow("not a library") << QStringList{"garbage"} << QStringList{"を読み込めません"};
-    }
-    void opensOnlyThisBuildsModule() {
-        QFETCH(QStringList, folders);
-        QFETCH(QStringList, told);
-        QTemporaryDir garbage;
-        QFile junk(garbage.filePath(FB_SOUND_MODULE_FILE));
-        QVERIFY(junk.open(QIODevice::WriteOnly) && junk.write("not an ELF file\n") > 0);
-        junk.close();
-        folders.replaceInStrings(QRegularExpression("^garbage$"), garbage.path());
-
-        const soundmodule::Opened opened = soundmodule::open(folders);
-        if (!told.isEmpty()) {
-            QVERIFY(!opened.open && !opened.probe);
-            QVERIFY2(opened.problem.startsWith("音を鳴らせません。音も放送も出さずに動きます。\r\n"),
-                     qPrintable(opened.problem));
-            for (const QString& piece : told)
-                QVERIFY2(opened.problem.contains(piece), qPrintable(opened.problem));
-            return;
-        }
+    // This build's module, in the first of the program's folders, opens.
+    void opensItsOwnModule() {
+        const soundmodule::Opened opened =
+            soundmodule::open(soundmodule::moduleFolders(QFileInfo(kModule).absolutePath()));
         QVERIFY2(opened.open && opened.probe, qPrintable(opened.problem));
         // What it opens is the whole player: it answers for an output and gets its channels ready.
         QVERIFY(
@@ -92,6 +56,14 @@ class SoundModuleTest : public QObject {
         player->PlaySnd(wav.fileName(), QStringLiteral("S1"), true, 0);
         QVERIFY(heldMeanwhile);
         QVERIFY(!platform::inputHeld());
+    }
+
+    // A missing module is told in the sound's own words.
+    void tellsAMissingModule() {
+        QCOMPARE(soundmodule::open({"/nonexistent"}).problem,
+                 "音を鳴らせません。音も放送も出さずに動きます。\r\n音の部品 fareboard-sound.so "
+                 "が次のフォルダにありません。\r\n"
+                 "/nonexistent\r\nプログラムを入れ直してください。");
     }
 
     // In a program whose module is not in its folder (this test's own), sounds and the voice are told
