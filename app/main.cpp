@@ -4,7 +4,7 @@
 #include "app/frmCtl.h"
 #include "app/paintreport.h"
 #include "board/Form1.h"
-#include "companion/cp932.h"
+#include "companion/fontload.h"
 #include "companion/messagebox.h"
 #include "companion/platform.h"
 #include "companion/programsettings.h"
@@ -13,15 +13,11 @@
 #include "sound/tapefile.h"
 
 #include <QApplication>
-#include <QFontDatabase>
 #include <QLibraryInfo>
 #include <QSessionManager>
 #include <QTranslator>
 #include <cstdio>
-#include <fontconfig/fontconfig.h>
-#include <future>
 #include <memory>
-#include <thread>
 
 namespace {
 QStringList argumentList(int argc, char** argv) {
@@ -98,20 +94,11 @@ int main(int argc, char** argv) {
 
     // Before any thread exists: which sound output answers is found out in a child process.
     snd::programBackend().probeOutputInChild();
-    // The font database and the code page's tables are loaded on a thread of their own while the toolkit
-    // starts and the windows build what needs neither; the first text waits for the fonts (every call of
-    // the font database is thread-safe), the settings file's reading for the tables. The font
-    // configuration (its files parsed, its caches opened: most of the wait) needs no toolkit and is read
-    // while the toolkit starts; the font database itself needs the application object.
-    std::promise<void> toolkitStarted;
-    std::thread fonts([started = toolkitStarted.get_future()] {
-        FcInit();
-        started.wait();
-        QFontDatabase::families();
-        cp932::prepare();
-    });
+    // The fonts load while the toolkit starts and the windows build what needs none (the controls, the
+    // board's labels and cells); the board's picture and the captions measured ahead wait for them.
+    FontLoad fonts;
     QApplication app(argc, argv);
-    toolkitStarted.set_value();
+    fonts.toolkitStarted();
     // Only the control panel's quit question ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
     // The program speaks Japanese throughout: the toolkit's own buttons and dialogs too (はい / いいえ).
@@ -119,7 +106,6 @@ int main(int argc, char** argv) {
     if (toolkit.load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&toolkit);
     Application program;
-    fonts.join();
     program.setKeyMapFile(command.keyMapFile);
     program.setBoardPresentation(command.board);
     // Logout, shutdown, a terminal's Ctrl+C and the end of the desktop session find nobody to answer the
@@ -134,6 +120,9 @@ int main(int argc, char** argv) {
     program.start();
     // Ended as start-up finished (a signal taken meanwhile): the event loop is not entered.
     if (program.hasEnded()) return 0;
+    // Start-up needs no font until the windows' first paints, which the event loop runs: the fonts have
+    // loaded meanwhile, or are waited for here rather than loaded a second time.
+    FontLoad::waitUntilLoaded();
     startRemoteIfAsked(program, command);
     return QApplication::exec();
 }

@@ -1,5 +1,6 @@
 #include "app/panelwidgets.h"
 
+#include "companion/fontload.h"
 #include "companion/paintbyrects.h"
 
 #include <QAbstractItemView>
@@ -226,6 +227,10 @@ CaptionMeasures::CaptionMeasures(QList<Job> jobs) {
         job.font.setKerning(kerning);
     }
     m_thread = std::thread([this, jobs = std::move(jobs), keys = std::move(keys)] {
+        // Measured once the start-up's fonts are loaded: measuring sooner would fill the font database
+        // here, reading the font configuration a second time and holding the database from the thread
+        // that loads it.
+        FontLoad::waitUntilLoaded();
         for (qsizetype i = 0; i < jobs.size() && !m_stopped; ++i) {
             const Job& job = jobs[i];
             const QString& key = keys[i];

@@ -3,6 +3,7 @@
 #include "board/boardpresentation.h"
 #include "board/paneldrawing.h"
 #include "board/panelgeometry.h"
+#include "companion/fontload.h"
 #include "companion/paintbyrects.h"
 #include "companion/platform.h"
 #include "companion/propertybag.h"
@@ -203,6 +204,8 @@ void Form1::startBuiltInPictures() {
     // Painting on a QImage and the font database may be used from any thread; the pixmap, which may
     // live on the window system, is made from the image on this one.
     m_drawing = std::async(std::launch::async, [scale = m_contentScale, dpr = devicePixelRatioF()] {
+        // Drawn once start-up's fonts are loaded, rather than filling the font database here meanwhile.
+        FontLoad::waitUntilLoaded();
         return panel::drawBuiltInPanel(scale, dpr);
     });
     m_showsPendingBuiltIn = true;
