@@ -250,7 +250,9 @@ class TestSndApi : public QObject {
         QVERIFY(plays(file(QStringLiteral("next.wav"), sineWav(0.2, 16000))));
     }
 
-    // A MIDI note at full velocity comes out about as loud as a full-scale WAV, not 30 dB below it.
+    // A MIDI note at full velocity comes out about as loud as a full-scale WAV, not 30 dB below it. Its
+    // heard peak varies from run to run (0.6 to 5.5 dB below the WAV's on a quiet machine, 6.5 with the
+    // sanitizers on a loaded one); 12 dB still tells a note at its full level from one that lost the gain.
     void midiAtFullVelocityAsLoudAsAFullScaleWav() {
         const QString wav = file(QStringLiteral("full.wav"), sineWav(0.5, 22050, 440.0, 32767));
         const QString mid = file(QStringLiteral("full.mid"), noteMidi(0.8, 127));
@@ -260,7 +262,7 @@ class TestSndApi : public QObject {
         const double wavPeak = m_sinks.peak(alias("S3"), start), midPeak = m_sinks.peak(alias("S4"), start);
         QVERIFY2(wavPeak > 0.99, qPrintable(QString::number(wavPeak)));
         const double db = 20 * std::log10(std::max(midPeak, 1e-9) / wavPeak);
-        QVERIFY2(db > -6.0 && db <= 0.0, qPrintable(QStringLiteral("MIDI peak %1 dB").arg(db)));
+        QVERIFY2(db > -12.0 && db <= 0.0, qPrintable(QStringLiteral("MIDI peak %1 dB").arg(db)));
     }
 
     void asynchronousPlayReturnsAtOnceAndPlaysOn() {
