@@ -56,3 +56,22 @@ function(fb_check_sources_listed)
     message(FATAL_ERROR "These files are in no target's source list; add each to its CMakeLists.txt:\n  ${text}")
   endif()
 endfunction()
+
+# A loadable module of the program, built from ENTRY over LIBRARY, named FILE (e.g. fareboard-sound) and
+# put beside the program in the build tree, where the program looks for it first. Only its entry
+# functions are exported, so that it loads with few symbols to bind.
+function(fb_module target)
+  cmake_parse_arguments(ARG "" "FILE;ENTRY;LIBRARY" "" ${ARGN})
+  add_library(${target} MODULE ${ARG_ENTRY})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBRARY})
+  target_compile_definitions(${target} PRIVATE FB_VERSION="${PROJECT_VERSION}")
+  target_link_options(${target} PRIVATE -Wl,--exclude-libs,ALL)
+  # Every symbol it needs comes from a library it names (the sanitizers' run-time excepted, which the
+  # program brings).
+  if(NOT FB_SANITIZE AND NOT FB_FUZZ)
+    target_link_options(${target} PRIVATE -Wl,-z,defs)
+  endif()
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME ${ARG_FILE} PREFIX "" SUFFIX .so
+                        CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
+                        LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/app)
+endfunction()
