@@ -1855,16 +1855,20 @@ bool Feed::table(const QString& name, bool required, std::initializer_list<Table
         return true;
     }
     if (keep.keep) {
-        // A table that keeps some rows reads its file where it is mapped, else a piece at a time.
+        // A table that keeps some rows reads a large file where it is mapped, else a piece at a time: a
+        // file of a piece or two costs fewer system calls read than mapped, and stays in the cache.
         const std::unique_ptr<Source> source = this->source(name, error);
         if (!source) return false;
         MappedFile mapped;
-        if (!mapped.map(source->descriptor(), source->size()))
-            return table->parseFrom(*source, name, wanted, error, keep);
-        const bool parsed = table->parseBorrowed(mapped.begin(), mapped.end(), name, wanted, error, keep);
-        // A file cut short leaves zeros where its bytes were (SIGBUS caught, or the rest of its last page);
-        // one written over meanwhile, a mix of old and new. Neither is taken for the feed's.
-        if (mapped.lostPages() || source->changed()) {
+        const bool isMapped =
+            source->size() > qint64(2 * kPieceBytes) && mapped.map(source->descriptor(), source->size());
+        const bool parsed =
+            isMapped ? table->parseBorrowed(mapped.begin(), mapped.end(), name, wanted, error, keep)
+                     : table->parseFrom(*source, name, wanted, error, keep);
+        // A mapped file cut short leaves zeros where its bytes were (SIGBUS caught, or the rest of its last
+        // page); one written over meanwhile, a mix of old and new, and so does one read in pieces. Neither
+        // is taken for the feed's.
+        if ((isMapped && mapped.lostPages()) || source->changed()) {
             table->setEmpty(name, wanted.size());
             *error = makeError(name, 0,
                                say("was changed while it was read; read it again once it is whole",

@@ -263,8 +263,11 @@ bool collectPatterns(const Feed& feed, Stops& stops, SV onlyRoute, RouteTrips* r
     for (size_t r = 0; r < st.rows(); ++r)
         if (called.insert(st.at(r, StopId), 0)) calledIds.push_back(st.at(r, StopId));
     if (!stops.load(feed, called, calledIds, error)) return false;
+    const size_t* trip = nullptr;
     for (size_t r = 0; r < st.rows(); ++r) {
-        const size_t* trip = tripOrdinal.find(st.at(r, TripId));
+        // A trip's stop times stand together.
+        if (r == 0 || !same(st.at(r, TripId), st.at(r - 1, TripId)))
+            trip = tripOrdinal.find(st.at(r, TripId));
         if (!trip) continue;
         const size_t* stop = stops.find(st.at(r, StopId));
         if (!stop) {
@@ -448,13 +451,24 @@ struct Fares {
         zoneCount = count;
         first.assign((count + 1) * (count + 1), -1);
         last.assign(first.size(), -1);
-        // A zone id's number; false for one that is not the route's.
-        const auto zone = [&](SV id, size_t* number) {
+        // A zone id's number; false for one that is not the route's. The rules of one origin stand
+        // together, as do those of one fare: the last id of each is remembered.
+        struct Last {
+            SV id;
+            const size_t* found = nullptr;
+            bool set = false;
+        };
+        const auto lookUp = [](const IdIndex& index, SV id, Last* last) {
+            if (!last->set || !same(last->id, id)) *last = {id, index.find(id), true};
+            return last->found;
+        };
+        Last lastOrigin, lastDestination, lastFare;
+        const auto zone = [&](SV id, size_t* number, Last* last) {
             if (id.empty()) {
                 *number = 0;
                 return true;
             }
-            const size_t* n = zones.find(id);
+            const size_t* n = lookUp(zones, id, last);
             if (n) *number = *n;
             return n != nullptr;
         };
@@ -464,7 +478,7 @@ struct Fares {
             const SV origin = rules.at(r, Origin);
             const SV destination = rules.at(r, Destination);
             size_t from = 0, to = 0;
-            if (!zone(origin, &from) || !zone(destination, &to)) continue;
+            if (!zone(origin, &from, &lastOrigin) || !zone(destination, &to, &lastDestination)) continue;
             // A rule that asks for the zones a ride passes through describes fares of rides this board
             // does not tell apart; it is left out rather than guessed at.
             if (!rules.at(r, Contains).empty()) {
@@ -472,7 +486,7 @@ struct Fares {
                 continue;
             }
             const SV fare = rules.at(r, RuleFare);
-            const size_t* price = fareIds.find(fare);
+            const size_t* price = lookUp(fareIds, fare, &lastFare);
             if (!price) {
                 *error = fail(rules.file(), rules.line(r),
                               say("fare_id \"%1\" is not in fare_attributes.txt",

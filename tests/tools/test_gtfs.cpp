@@ -657,17 +657,22 @@ class TestGtfs : public QObject {
 
     // A large file of a folder is read where it is mapped. One that another program cuts short (its
     // lost pages would end the program) or writes over while it is read is refused with a message, and
-    // the program's handling of that signal is as it was after.
+    // the program's handling of that signal is as it was after. A small file, read in pieces, is refused
+    // the same way.
     void fileChangedWhileRead_data() {
         QTest::addColumn<qint64>("cutBy"); // 0: written over in place, the same bytes
-        QTest::newRow("pages of it gone") << qint64(200000);
-        QTest::newRow("a few bytes of its last page") << qint64(5);
-        QTest::newRow("written over") << qint64(0);
+        QTest::addColumn<int>("lines");    // added to the file: a large file is mapped, a small one read
+        QTest::newRow("pages of it gone") << qint64(200000) << 20000;
+        QTest::newRow("a few bytes of its last page") << qint64(5) << 20000;
+        QTest::newRow("written over") << qint64(0) << 20000;
+        QTest::newRow("a small file cut short") << qint64(5) << 100;
+        QTest::newRow("a small file written over") << qint64(0) << 100;
     }
     void fileChangedWhileRead() {
         QFETCH(qint64, cutBy);
+        QFETCH(int, lines);
         Files f = gtfsfixture::base();
-        f["stop_times.txt"] += QByteArray("T2,08:00:00,08:00:00,A,1\n").repeated(10000);
+        f["stop_times.txt"] += QByteArray("T2,08:00:00,08:00:00,A,1\n").repeated(lines);
         const QString dir = folder(f);
         const QString path = dir + "/stop_times.txt";
         // Written long ago, so that writing now is seen as a change.
