@@ -289,16 +289,18 @@ frmCtl::frmCtl(QWidget* parent) : QWidget(parent), m_ui(new Ui) {
 }
 
 void frmCtl::measureCaptionsAhead() {
-    // The captions of the first picture first; the keypad behind the lists is shown later, if at all.
+    // The captions of the first picture first, the frames' before the buttons', since the frames are
+    // painted before what lies on them; the keypad behind the lists is shown later, if at all.
     QList<CaptionMeasures::Job> jobs;
     QList<CaptionMeasures::Job> keypad;
+    for (PanelFrame* frame : findChildren<PanelFrame*>())
+        if (!frame->caption().isEmpty())
+            jobs.append({frame->caption(), frame->font(), 0, -1, frame->background(), frame->textColor()});
     for (CaptionButton* button : findChildren<CaptionButton*>()) {
         const CaptionMeasures::Job job{button->text(), button->font(), button->logicalDpiY(),
                                        button->captionWidth()};
         (m_ui->Frame1[1]->isAncestorOf(button) ? keypad : jobs).append(job);
     }
-    for (PanelFrame* frame : findChildren<PanelFrame*>())
-        if (!frame->caption().isEmpty()) jobs.append({frame->caption(), frame->font(), 0, -1});
     m_captionMeasures = std::make_unique<CaptionMeasures>(jobs + keypad);
 }
 

@@ -14,6 +14,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPixmap>
+#include <QSet>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <cmath>
@@ -54,7 +55,8 @@ void PanelFrame::paintEvent(QPaintEvent* event) {
     if (!m_border) return;
 
     const QFontMetrics fm(font());
-    const int lineY = m_caption.isEmpty() ? 1 : kCaptionTop + fm.height() / 2;
+    const int lineHeight = CaptionMeasures::lineHeight(font(), fm);
+    const int lineY = m_caption.isEmpty() ? 1 : kCaptionTop + lineHeight / 2;
     // Etched border: a dark line with a light one inside, as the console's frames have.
     const QRect outer = rect().adjusted(0, lineY, -2, -2);
     // Drawn a rectangle of the paint region at a time: the region leaves out the opaque controls.
@@ -67,7 +69,12 @@ void PanelFrame::paintEvent(QPaintEvent* event) {
 
     if (m_caption.isEmpty()) return;
     const int textWidth = CaptionMeasures::advance(m_caption, font(), fm);
-    const QRect captionRect(kCaptionLeft, kCaptionTop, textWidth + 4, fm.height());
+    const QRect captionRect(kCaptionLeft, kCaptionTop, textWidth + 4, lineHeight);
+    const QImage drawn = CaptionMeasures::drawnCaption(m_caption, font(), m_background, m_text, p);
+    if (drawn.size() == captionRect.size()) {
+        p.drawImage(captionRect.topLeft(), drawn);
+        return;
+    }
     p.fillRect(captionRect, m_background);
     // The caption keeps its colour while the frame is disabled: the tape group's caption says why.
     p.setPen(m_text);
@@ -200,10 +207,17 @@ QString CaptionButton::wrapCaption(const QString& caption, const QFontMetrics& f
 }
 
 namespace {
+struct DrawnCaption {
+    QImage image;
+    QPainter::RenderHints hints; // those of the painter it was drawn with
+};
+
 struct Measured {
     QMutex mutex;
     QHash<QString, QString> wrapped;
     QHash<QString, int> advances;
+    QHash<QString, int> heights;
+    QHash<QString, DrawnCaption> captions;
 };
 
 Measured& measured() {
@@ -214,12 +228,40 @@ Measured& measured() {
 QString measureKey(const QString& text, const QFont& font, int dpi, int width) {
     return text + u'\x1f' + font.key() + u'\x1f' + QString::number(dpi) + u'\x1f' + QString::number(width);
 }
+
+QString captionKey(const QString& text, const QFont& font, const QColor& ground, const QColor& pen) {
+    return measureKey(text, font, 0, -1) + u'\x1f' + QString::number(ground.rgba()) + u'\x1f' +
+           QString::number(pen.rgba());
+}
+
+// A frame's caption as PanelFrame::paintEvent draws it in place, at the box's top-left corner.
+DrawnCaption drawCaption(const QString& text, const QFont& font, const QColor& ground, const QColor& pen,
+                         const QFontMetrics& fm) {
+    QImage image(fm.horizontalAdvance(text) + 4, fm.height(), QImage::Format_RGB32);
+    QPainter p(&image);
+    p.fillRect(image.rect(), ground);
+    p.setFont(font);
+    p.setPen(pen);
+    p.drawText(image.rect(), Qt::AlignCenter, text);
+    return {image, p.renderHints()};
+}
 } // namespace
 
 CaptionMeasures::CaptionMeasures(QList<Job> jobs) {
     QStringList keys;
+    QSet<QString> seen;
+    QList<Job> distinct;
     for (Job& job : jobs) {
-        keys << measureKey(job.text, job.font, job.dpi, job.width);
+        const QString key = measureKey(job.text, job.font, job.dpi, job.width);
+        // Two frames or buttons alike (the two route entry frames) are measured once.
+        const QString look = captionKey(job.text, job.font, job.ground, job.pen) + key;
+        if (seen.contains(look)) continue;
+        seen.insert(look);
+        keys << key;
+        distinct.append(std::move(job));
+    }
+    jobs = std::move(distinct);
+    for (Job& job : jobs) {
         // A font of the thread's own: a font caches its engine for the thread that used it last, so one
         // font shared by two threads would be a race. Set otherwise and back, the copy has its own.
         const bool kerning = job.font.kerning();
@@ -235,9 +277,17 @@ CaptionMeasures::CaptionMeasures(QList<Job> jobs) {
             const Job& job = jobs[i];
             const QString& key = keys[i];
             if (job.width < 0) {
-                const int advance = QFontMetrics(job.font).horizontalAdvance(job.text);
+                const QFontMetrics fm(job.font);
+                const int advance = fm.horizontalAdvance(job.text);
+                const int height = fm.height();
+                DrawnCaption caption;
+                if (job.ground.isValid() && job.pen.isValid())
+                    caption = drawCaption(job.text, job.font, job.ground, job.pen, fm);
                 const QMutexLocker lock(&measured().mutex);
                 measured().advances.insert(key, advance);
+                measured().heights.insert(job.font.key(), height);
+                if (!caption.image.isNull())
+                    measured().captions.insert(captionKey(job.text, job.font, job.ground, job.pen), caption);
                 continue;
             }
             // The metrics a painter on a device of that resolution gives.
@@ -283,6 +333,28 @@ int CaptionMeasures::advance(const QString& text, const QFont& font, const QFont
     const QMutexLocker lock(&measured().mutex);
     measured().advances.insert(key, advance);
     return advance;
+}
+
+int CaptionMeasures::lineHeight(const QFont& font, const QFontMetrics& fm) {
+    const QString key = font.key();
+    {
+        const QMutexLocker lock(&measured().mutex);
+        const auto found = measured().heights.constFind(key);
+        if (found != measured().heights.cend()) return *found;
+    }
+    const int height = fm.height();
+    const QMutexLocker lock(&measured().mutex);
+    measured().heights.insert(key, height);
+    return height;
+}
+
+QImage CaptionMeasures::drawnCaption(const QString& text, const QFont& font, const QColor& ground,
+                                     const QColor& pen, const QPainter& like) {
+    if (looks::copyFormat(like) != QImage::Format_RGB32) return {};
+    const QMutexLocker lock(&measured().mutex);
+    const auto found = measured().captions.constFind(captionKey(text, font, ground, pen));
+    if (found == measured().captions.cend() || found->hints != like.renderHints()) return {};
+    return found->image;
 }
 
 bool SameLookWhenInactive::eventFilter(QObject* watched, QEvent* event) {

@@ -78,6 +78,9 @@ class CaptionMeasures {
         QFont font;
         int dpi = 0;    // of the device it is drawn on; 0 for the font's own
         int width = -1; // the width a button's caption is wrapped to; -1 for the text's advance
+        // A frame's caption is drawn ahead as well, in `pen` on `ground`, where both are given.
+        QColor ground = {};
+        QColor pen = {};
     };
     // Measures `jobs` on a thread; the destructor waits for it.
     explicit CaptionMeasures(QList<Job> jobs);
@@ -93,6 +96,14 @@ class CaptionMeasures {
                            int width);
     // fm.horizontalAdvance(text), `fm` being the metrics of `font` at its own resolution.
     static int advance(const QString& text, const QFont& font, const QFontMetrics& fm);
+    // fm.height(), `fm` being the metrics of `font` at its own resolution.
+    static int lineHeight(const QFont& font, const QFontMetrics& fm);
+    // A frame's caption drawn ahead as PanelFrame draws it in place with a painter `like`: `text`
+    // in `pen`, centred on `ground` in a box as wide as its advance and 4 pixels, one line high, in
+    // 32-bit RGB. A null image where none was drawn, or where the copy could differ from drawing it
+    // in place.
+    static QImage drawnCaption(const QString& text, const QFont& font, const QColor& ground,
+                               const QColor& pen, const QPainter& like);
 
   private:
     std::atomic_bool m_stopped = false;

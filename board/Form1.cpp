@@ -126,6 +126,7 @@ Form1::Form1(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindow
 }
 
 Form1::~Form1() {
+    if (m_labelsDrawing.valid()) m_labelsDrawing.wait();
     if (m_drawing.valid()) m_drawing.wait();
 }
 
@@ -214,6 +215,7 @@ void Form1::startBuiltInPictures() {
 void Form1::takeBuiltInPictures() const {
     if (!m_drawing.valid()) return;
     m_builtIn.fill(QPixmap::fromImage(m_drawing.get()));
+    m_drawing = {};
     if (m_showsPendingBuiltIn) m_picture = m_builtIn[0];
     m_showsPendingBuiltIn = false;
 }
@@ -430,6 +432,97 @@ void Form1::closeEvent(QCloseEvent* event) {
     event->setAccepted(m_controlPanel && m_controlPanel->close());
 }
 
+void Form1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The first time only: the labels the settings gave are drawn while the console paints.
+    if (!m_labelsAheadTried) startLabelsAhead();
+}
+
+bool Form1::picturesWithLabelsAhead() const {
+    // The board as designed, drawn one device pixel for one on its own picture, in a style that draws
+    // a label's text with the label's pen and nothing else.
+    if (m_contentScale != 1.0 || m_contentOrigin != QPoint() || showsBackground() ||
+        devicePixelRatioF() != 1.0)
+        return false;
+    const QByteArray styleName = style()->metaObject()->className();
+    return styleName == "QFusionStyle" || styleName == "QWindowsStyle";
+}
+
+std::vector<Form1::LabelText> Form1::labelTextsAhead() const {
+    std::vector<LabelText> texts;
+    if (!picturesWithLabelsAhead()) return texts;
+    for (const QLabel* label : m_labels) {
+        if (!label->isVisibleTo(this) || label->text().isEmpty()) continue;
+        // Disabled, the plain style etches its text.
+        if (!label->isEnabled() || label->textFormat() == Qt::RichText) return {};
+        const Qt::LayoutDirection direction =
+            label->text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+        const int flags =
+            QStyle::visualAlignment(direction, label->alignment()) |
+            (direction == Qt::LeftToRight ? Qt::TextForceLeftToRight : Qt::TextForceRightToLeft);
+        texts.push_back({label->geometry(), label->contentsRect(), flags, label->text(), label->font(),
+                         label->palette().brush(label->foregroundRole())});
+    }
+    return texts;
+}
+
+void Form1::startLabelsAhead() {
+    m_labelsAheadTried = true;
+    std::vector<LabelText> texts = labelTextsAhead();
+    if (texts.empty()) return;
+    // The picture the board will show: the built-in one still being drawn, or one already at hand.
+    std::shared_future<QImage> pending;
+    QImage picture;
+    if (m_showsPendingBuiltIn && m_drawing.valid()) {
+        pending = m_drawing;
+    } else {
+        if (m_picture.isNull() || m_picture.hasAlphaChannel()) return;
+        picture = m_picture.toImage();
+        m_labelsPictureKey = m_picture.cacheKey();
+    }
+    for (LabelText& t : texts) {
+        // A font of the worker's own: a font caches its engine for the thread that used it last.
+        const bool kerning = t.font.kerning();
+        t.font.setKerning(!kerning);
+        t.font.setKerning(kerning);
+    }
+    m_labelsDrawn = texts;
+    m_labelsDrawing = std::async(std::launch::async, [pending, picture, texts = std::move(texts)]() mutable {
+        QImage image = pending.valid() ? pending.get() : picture;
+        // The raster the board's own paint would draw the labels on.
+        if (image.format() != QImage::Format_RGB32 || image.devicePixelRatio() != 1.0) return QImage();
+        const QRect inside = image.rect();
+        for (const LabelText& t : texts)
+            if (!inside.contains(t.place)) return QImage();
+        image.detach();
+        QPainter p(&image);
+        // What drawLabels does for each label, as the style's drawItemText does it.
+        for (const LabelText& t : texts) {
+            p.save();
+            p.translate(t.place.topLeft());
+            p.setClipRect(QRect(QPoint(), t.place.size()));
+            p.setPen(QPen(t.brush, 1));
+            p.setFont(t.font);
+            p.drawText(t.textRect, t.flags, t.text);
+            p.restore();
+        }
+        return image;
+    });
+}
+
+const QImage* Form1::labelsAhead() {
+    if (m_labelsDrawing.valid()) m_withLabels = m_labelsDrawing.get();
+    if (m_withLabels.isNull()) return nullptr;
+    const qint64 pictureKey = m_labelsPictureKey != 0 ? m_labelsPictureKey : m_builtIn[0].cacheKey();
+    if (m_picture.cacheKey() != pictureKey || labelTextsAhead() != m_labelsDrawn) {
+        // Changed since: drawn in place from now on.
+        m_withLabels = QImage();
+        m_labelsDrawn.clear();
+        return nullptr;
+    }
+    return &m_withLabels;
+}
+
 void Form1::paintEvent(QPaintEvent* event) {
     takeBuiltInPictures();
     // Moved to a screen of another pixel ratio: the built-in picture is drawn again for it.
@@ -459,17 +552,20 @@ void Form1::paintEvent(QPaintEvent* event) {
         ground -= QRect(board.topLeft(), QSize(int(covered.width()), int(covered.height())));
     }
     const QColor groundColor = palette().color(QPalette::Button);
+    const QImage* withLabels = labelsAhead();
     // The cells and the rounded shape cut the paint region into many rectangles: one at a time.
     paintByRects(p, area, [&] {
         for (const QRect& r : ground)
             p.fillRect(r, groundColor);
-        if (asDrawn)
+        if (withLabels)
+            p.drawImage(board.topLeft(), *withLabels);
+        else if (asDrawn)
             p.drawPixmap(board.topLeft(), m_picture);
         else
             p.drawPixmap(QRectF(board.topLeft(), m_picture.deviceIndependentSize() * m_contentScale),
                          m_picture, QRectF(m_picture.rect()));
     });
-    drawLabels(p, event->region());
+    if (!withLabels) drawLabels(p, event->region());
 }
 
 void Form1::drawLabels(QPainter& p, const QRegion& region) const {

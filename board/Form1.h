@@ -9,6 +9,9 @@
 #include "companion/faresizes.h"
 #include "companion/platform.h"
 
+#include <QBrush>
+#include <QFont>
+#include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
@@ -20,6 +23,7 @@
 #include <array>
 #include <cstdint>
 #include <future>
+#include <vector>
 
 class ChimeiCtl_B;
 class M_Degit;
@@ -113,6 +117,7 @@ class Form1 : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -126,6 +131,22 @@ class Form1 : public QWidget {
     void createStrip();
     void drawBuiltInPictures();
     void drawLabels(QPainter& p, const QRegion& region) const;
+    // A label's text as the board draws it at its design scale, in the board's coordinates.
+    struct LabelText {
+        QRect place;
+        QRect textRect; // in the label's own coordinates
+        int flags = 0;
+        QString text;
+        QFont font;
+        QBrush brush;
+        bool operator==(const LabelText&) const = default;
+    };
+    // The visible labels' texts as drawLabels draws them; empty where the picture with the labels
+    // drawn ahead could differ from drawing them in place.
+    std::vector<LabelText> labelTextsAhead() const;
+    bool picturesWithLabelsAhead() const;
+    void startLabelsAhead();
+    const QImage* labelsAhead();
     void startBuiltInPictures();
     void takeBuiltInPictures() const;
     void spreadDegitSettings(int index);
@@ -142,8 +163,15 @@ class Form1 : public QWidget {
     // needed: the board is made while the picture is drawn on a worker thread.
     mutable std::array<QPixmap, 3> m_builtIn;
     mutable QPixmap m_picture;
-    mutable std::future<QImage> m_drawing;
+    mutable std::shared_future<QImage> m_drawing;
     mutable bool m_showsPendingBuiltIn = false; // m_picture is the built-in picture still being drawn
+    // The picture with the labels drawn over it on a worker thread when the board is first shown, as
+    // drawLabels would draw them; the paint copies it while the labels and the picture are unchanged.
+    std::future<QImage> m_labelsDrawing;
+    QImage m_withLabels;
+    std::vector<LabelText> m_labelsDrawn;
+    qint64 m_labelsPictureKey = 0; // of the picture under them; 0 for the built-in one still being drawn
+    bool m_labelsAheadTried = false;
     QTimer* m_timer = nullptr;
     QPointer<QWidget> m_controlPanel;
     platform::TwipsPlace m_place; // the position as the settings file gave it, exact to the twip

@@ -202,6 +202,43 @@ class PanelTest : public QObject {
                      .contains(u'\n'));
     }
 
+    // A frame's caption drawn ahead is copied where the frame would draw it: the frame painted with
+    // the copy (on a 32-bit RGB raster) is pixel for pixel the frame drawing its caption in place (on
+    // an opaque raster of another format, where no copy is used), in each of the console's colours.
+    void framesCaptionDrawnAheadIsAsDrawnInPlace_data() {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QColor>("ground");
+        QTest::addColumn<QColor>("pen");
+        QTest::newRow("route entry") << "系統設定" << QColor(Qt::black) << QColor(Qt::white);
+        QTest::newRow("tape, no speech") << "音合使用不可" << QColor(150, 150, 150) << QColor(255, 255, 0);
+        QTest::newRow("backlight") << "バックライト" << QColor(Qt::black) << QColor(Qt::white);
+    }
+    void framesCaptionDrawnAheadIsAsDrawnInPlace() {
+        QFETCH(QString, caption);
+        QFETCH(QColor, ground);
+        QFETCH(QColor, pen);
+        PanelFrame frame;
+        frame.setFont(QFont(QStringLiteral("IPAPGothic"), 9));
+        frame.resize(120, 60);
+        frame.setCaption(caption);
+        frame.setColors(ground, pen);
+        { const CaptionMeasures ahead({{caption, frame.font(), 0, -1, ground, pen}}); }
+        const auto drawn = [&frame](QImage::Format format) {
+            QImage image(frame.size(), format);
+            image.fill(Qt::red);
+            frame.render(&image);
+            return image.convertToFormat(QImage::Format_RGB32);
+        };
+        const QImage copied = drawn(QImage::Format_RGB32);
+        QCOMPARE(copied, drawn(QImage::Format_ARGB32_Premultiplied));
+        // The caption is there: not just the frame's ground.
+        QImage bare(frame.size(), QImage::Format_RGB32);
+        frame.setCaption(QString());
+        bare.fill(Qt::red);
+        frame.render(&bare);
+        QVERIFY(copied != bare);
+    }
+
     void keypad_data() {
         QTest::addColumn<QList<int>>("keys");
         QTest::addColumn<QString>("route");

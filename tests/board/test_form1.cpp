@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QTest>
 #include <QWindow>
 #include <functional>
@@ -439,6 +440,56 @@ class TestForm1 : public QObject {
         const QImage bare = m_board->grab().toImage().convertToFormat(QImage::Format_RGB32);
         const QImage picture = m_board->imgRes(0).toImage().convertToFormat(QImage::Format_RGB32);
         QCOMPARE(bare.copy(place), picture.copy(place));
+    }
+
+    // Shown for the first time, the board has its labels drawn over its picture on a worker thread
+    // while the console paints: what it then paints is pixel for pixel the labels drawn in place, on
+    // the built-in picture or a user's, and a label changed after the board was shown shows changed.
+    void labelsDrawnAheadLookAsDrawnInPlace_data() {
+        QTest::addColumn<int>("change"); // 0 none, 1 before the board is shown, 2 after
+        QTest::addColumn<bool>("userPicture");
+        QTest::newRow("numbered") << 0 << false;
+        QTest::newRow("changed before shown") << 1 << false;
+        QTest::newRow("changed after shown") << 2 << false;
+        QTest::newRow("user's picture") << 1 << true;
+    }
+    void labelsDrawnAheadLookAsDrawnInPlace() {
+        QFETCH(int, change);
+        QFETCH(bool, userPicture);
+        const auto prepare = [userPicture](Form1& board) {
+            for (int i = 1; i <= Form1::kCellCount; ++i)
+                board.lblSeiriNum(i)->setText(QString::number(i));
+            if (!userPicture) return;
+            QPixmap picture(board.size());
+            picture.fill(QColor(30, 60, 90));
+            QPainter(&picture).fillRect(100, 0, 300, 120, QColor(200, 40, 40));
+            board.setPicture(picture);
+        };
+        const auto changeLabel = [](Form1& board) {
+            QLabel* label = board.lblSeiriNum(5);
+            QFont font = label->font();
+            font.setPointSize(10);
+            label->setFont(font);
+            QPalette pal = label->palette();
+            pal.setColor(QPalette::WindowText, QColor(0xC0, 0xFF, 0xC0));
+            label->setPalette(pal);
+            label->setText(QStringLiteral("無 券"));
+        };
+        Form1 inPlace; // never shown: draws its labels itself
+        prepare(inPlace);
+        prepare(*m_board);
+        if (change != 0) changeLabel(inPlace);
+        if (change == 1) changeLabel(*m_board);
+        m_board->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_board));
+        if (change == 2) changeLabel(*m_board);
+        QTest::qWait(50);
+        const QImage expected = inPlace.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(m_board->grab().toImage().convertToFormat(QImage::Format_RGB32), expected);
+        // What reached the window, inside the rounded corners.
+        const QRect inside = m_board->rect().adjusted(12, 12, -12, -12);
+        const QImage shown = m_board->screen()->grabWindow(m_board->winId()).toImage();
+        QCOMPARE(shown.copy(inside).convertToFormat(QImage::Format_RGB32), expected.copy(inside));
     }
 
     void picture_data() {
