@@ -2,6 +2,7 @@
 
 #include "app/consolekeys.h"
 #include "app/frmCtl.h"
+#include "app/paintreport.h"
 #include "app/remoteconsole.h"
 #include "app/remoteloader.h"
 #include "board/Form1.h"
@@ -33,6 +34,9 @@
 #include <QWindow>
 
 namespace {
+// Start-up makes the first sound ready once the windows are painted, and at the latest this long after.
+constexpr int kPrepareSoundAtLatestMs = 1000;
+
 // The options the tape plays by, as the options dialog answers them.
 class OptionsForTape final : public TapeOptions {
   public:
@@ -304,8 +308,18 @@ void Application::start() {
     m_board->show();
     if (m_presenter->current().showStrip) showStripWindow(true);
     loadKeys();
-    // A run's first sound is a key click of the keypad, on the first channel: it is made ready meanwhile.
-    m_sound->expectSnd(m_options->soundFile(SoundSlot::Reset), QStringLiteral("S1"));
+    // A run's first sound is a key click of the keypad, on the first channel: it is made ready once both
+    // windows are on screen (the sound code loads then, rather than beside their first paints), or a
+    // moment after start-up where a window is not shown at once.
+    auto* latest = new QTimer(this);
+    latest->setSingleShot(true);
+    auto* painted = new FirstPaint({m_board.get(), m_panel.get()}, [latest] { latest->start(0); });
+    painted->setParent(latest);
+    connect(latest, &QTimer::timeout, this, [this, latest] {
+        latest->deleteLater();
+        if (!m_ended) m_sound->expectSnd(m_options->soundFile(SoundSlot::Reset), QStringLiteral("S1"));
+    });
+    latest->start(kPrepareSoundAtLatestMs);
     m_starting = false;
     if (m_endAsked) quit();
 }
