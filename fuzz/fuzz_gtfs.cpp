@@ -5,8 +5,11 @@
 #include "sound/tapefile.h"
 #include "tools/gtfsimport.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -50,6 +53,33 @@ void asCsv(const QByteArray& bytes) {
         }
         gtfs::setPortableScanForTest(false);
         if (!parsed) std::abort();
+        size_t k = 0;
+        for (size_t r = 0; r < t.rows(); ++r) {
+            if (!keep(t.at(r, key))) continue;
+            if (k >= kept.rows() || kept.line(k) != t.line(r)) std::abort();
+            for (int c = 0; c < 3; ++c)
+                if (kept.at(k, c) != t.at(r, c)) std::abort();
+            ++k;
+        }
+        if (k != kept.rows()) std::abort();
+    }
+    // The same with the kept keys listed (lines passed over by what the listed keys start with): keys
+    // of the text's first rows, with and without an empty one, and pieces of them.
+    for (int pass = 0; pass < 8; ++pass) {
+        const int key = pass % 2;
+        std::vector<std::string> owned;
+        for (size_t r = 0; r < t.rows() && owned.size() < 3; ++r)
+            owned.emplace_back(t.at(r, key).substr(0, pass % 4 < 2 ? std::string_view::npos : 2));
+        if (pass >= 4) owned.emplace_back();
+        const std::vector<std::string_view> list(owned.begin(), owned.end());
+        const auto keep = [&](std::string_view v) {
+            return std::find(list.begin(), list.end(), v) != list.end();
+        };
+        gtfs::Table kept;
+        if (!kept.parse(bytes, QStringLiteral("stops.txt"),
+                        {{"stop_id", false}, {"stop_name", false}, {"zone_id", false}}, &error,
+                        {key, keep, list}))
+            std::abort();
         size_t k = 0;
         for (size_t r = 0; r < t.rows(); ++r) {
             if (!keep(t.at(r, key))) continue;

@@ -762,6 +762,174 @@ FB_GTFS_AVX2_TARGET const char* passRunAvx2(const char* p, const char* end, RunK
 }
 #endif
 
+// What the lines of a table whose kept keys are listed are looked for by: the last few of the bytes that
+// every listed value starts with (where ids of one route or one stop sequence differ from the others'),
+// and where only one value is listed, whether the byte after it ends it (a comma, a line end or a blank;
+// anything else no greater than a comma lets the line be read to be sure).
+constexpr int kPrefixChecks = 4;
+struct KeyPrefix {
+    bool on = false;
+    bool empty = false; // an empty key is listed
+    bool whole = false; // the prefix is the one value listed
+    int size = 0;
+    int at[kPrefixChecks] = {};
+    char byte[kPrefixChecks] = {};
+
+    // Off where the values have no bytes in common at their start (the passes over runs of one key do
+    // better there) or the key lies too far along its line.
+    void set(const std::vector<std::string_view>& values, int keyField) {
+        on = false;
+        if (keyField < 0 || keyField >= kRunFields) return;
+        empty = false;
+        std::string_view common;
+        bool first = true;
+        whole = true;
+        for (std::string_view v : values) {
+            if (v.empty()) {
+                empty = true;
+                continue;
+            }
+            if (first) {
+                common = v;
+                first = false;
+                continue;
+            }
+            if (v != common) whole = false;
+            size_t n = 0;
+            while (n < common.size() && n < v.size() && common[n] == v[n])
+                ++n;
+            common = common.substr(0, n);
+        }
+        if (first) whole = false;
+        if (!first && common.empty()) return;
+        // Every byte looked at lies within the 64 bytes after a key's start.
+        if (common.size() > 63) {
+            common = common.substr(0, 63);
+            whole = false;
+        }
+        size = int(common.size());
+        // A prefix shorter than the bytes compared has some of them compared twice.
+        for (int c = 0; c < kPrefixChecks && size > 0; ++c) {
+            at[c] = std::max(0, size - kPrefixChecks + c);
+            byte[c] = common[size_t(at[c])];
+        }
+        on = true;
+    }
+};
+
+#if defined(FB_GTFS_AVX2)
+FB_GTFS_AVX2_TARGET inline uint64_t bytesEqualAvx2(__m256i lo, __m256i hi, char c) {
+    const __m256i v = _mm256_set1_epi8(c);
+    return maskOf(_mm256_cmpeq_epi8(lo, v)) | maskOf(_mm256_cmpeq_epi8(hi, v)) << 32;
+}
+
+// The quotes, lone CRs, CRs and blanks of the 64 bytes at `base`, looked at apart only where the quick
+// test finds one of them.
+FB_GTFS_AVX2_TARGET uint64_t specialBytesAvx2(const char* base, const char* end, uint64_t nl, uint64_t* crs,
+                                              uint64_t* blanks) {
+    const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base));
+    const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + 32));
+    *crs = bytesEqualAvx2(lo, hi, '\r');
+    *blanks = bytesEqualAvx2(lo, hi, ' ') | bytesEqualAvx2(lo, hi, '\t');
+    return bytesEqualAvx2(lo, hi, '"') | loneCrs(*crs, nl, base, end);
+}
+
+// The prefix as the pass looks for it: each byte compared, and the byte after it.
+struct PrefixLook {
+    __m256i want[kPrefixChecks];
+    ptrdiff_t at[kPrefixChecks];
+    ptrdiff_t after;
+    __m256i anyAfter; // all ones where the byte after the prefix is not looked at
+    __m256i limit;
+};
+
+// Where the prefix starts in the 32 bytes at `b` (the bytes up to `b` + 96 looked at).
+FB_GTFS_AVX2_TARGET inline uint64_t prefixAtAvx2(const char* b, const PrefixLook& l) {
+    static_assert(kPrefixChecks == 4);
+    const auto at = [b](ptrdiff_t i) { return reinterpret_cast<const __m256i*>(b + i); };
+    const __m256i m0 = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(at(l.at[0])), l.want[0]),
+                                        _mm256_cmpeq_epi8(_mm256_loadu_si256(at(l.at[1])), l.want[1]));
+    const __m256i m1 = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(at(l.at[2])), l.want[2]),
+                                        _mm256_cmpeq_epi8(_mm256_loadu_si256(at(l.at[3])), l.want[3]));
+    const __m256i a = _mm256_loadu_si256(at(l.after));
+    const __m256i ended =
+        _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_max_epu8(a, l.limit), l.limit), l.anyAfter);
+    return maskOf(_mm256_and_si256(_mm256_and_si256(m0, m1), ended));
+}
+
+// Past the lines from `p` on whose key cannot be one of those listed, 64 bytes at a time, in any order
+// of the file: the start of the first line whose key starts as the listed ones do (or is empty where
+// an empty one is listed, or starts with a blank), or that is not plain, or lies too near the end of
+// the text (with `lines` the number passed). Each key's start is found from the chunk's bit masks as in
+// the passes over runs, and the prefix is looked for at every byte of the chunk at once.
+template <int field>
+FB_GTFS_AVX2_TARGET __attribute__((noinline)) const char*
+passListedAvx2In(const char* p, const char* end, const KeyPrefix& prefix, int* lines) {
+    int passed = 0;
+    uint64_t startIn = 1;
+    unsigned char carry[kRunFields] = {};
+    uint64_t fieldIn[kRunFields] = {};
+    const __m256i newline = _mm256_set1_epi8('\n');
+    const __m256i comma = _mm256_set1_epi8(',');
+    // Quotes, CRs, blanks and tabs at once, as in the passes over runs: '"' at 2, CR at 13, ' ' at 0 and
+    // a tab at 9, elsewhere a byte of other low bits.
+    const __m256i table = _mm256_setr_epi8(' ', 0, '"', 2, 5, 4, 7, 6, 9, '\t', 11, 10, 15, '\r', 15, 14, ' ',
+                                           0, '"', 2, 5, 4, 7, 6, 9, '\t', 11, 10, 15, '\r', 15, 14);
+    PrefixLook look;
+    for (int c = 0; c < kPrefixChecks; ++c) {
+        look.want[c] = _mm256_set1_epi8(prefix.byte[c]);
+        look.at[c] = prefix.at[c];
+    }
+    look.after = prefix.size;
+    look.anyAfter = _mm256_set1_epi8(prefix.whole ? 0 : -1);
+    look.limit = _mm256_set1_epi8(',');
+    const uint64_t any = prefix.size > 0 ? ~0ULL : 0;
+    const uint64_t emptyToo = prefix.empty ? ~0ULL : 0;
+    const char* base = p;
+    for (; end - base >= kRunReach; base += 64) {
+        const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base));
+        const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + 32));
+        const uint64_t nl = maskOf(_mm256_cmpeq_epi8(lo, newline)) | maskOf(_mm256_cmpeq_epi8(hi, newline))
+                                                                         << 32;
+        const uint64_t commas = maskOf(_mm256_cmpeq_epi8(lo, comma)) | maskOf(_mm256_cmpeq_epi8(hi, comma))
+                                                                           << 32;
+        const __m256i special = _mm256_or_si256(_mm256_cmpeq_epi8(lo, _mm256_shuffle_epi8(table, lo)),
+                                                _mm256_cmpeq_epi8(hi, _mm256_shuffle_epi8(table, hi)));
+        uint64_t crs = 0, blanks = 0;
+        uint64_t stop =
+            _mm256_testz_si256(special, special) ? 0 : specialBytesAvx2(base, end, nl, &crs, &blanks);
+        const uint64_t starts = (nl << 1) | startIn;
+        const uint64_t keys = keyStarts<field>(starts, nl, commas, carry, fieldIn, &stop);
+        const uint64_t found = (prefixAtAvx2(base, look) | prefixAtAvx2(base + 32, look) << 32) & any;
+        const uint64_t hits = (keys & (found | blanks | (emptyToo & (commas | nl | crs)))) | stop;
+        if (hits) {
+            const int at = __builtin_ctzll(hits);
+            const uint64_t s = starts & (at == 63 ? ~0ULL : (2ULL << at) - 1);
+            return passEnd<countAvx2>(p, base, nl, s ? 63 - __builtin_clzll(s) : -1, passed, lines);
+        }
+        passed += countAvx2(nl);
+        startIn = nl >> 63;
+    }
+    *lines = passed;
+    return lineStartBefore(p, base);
+}
+
+FB_GTFS_AVX2_TARGET const char* passListedAvx2(const char* p, const char* end, const KeyPrefix& prefix,
+                                               int field, int* lines) {
+    static_assert(kRunFields == 4);
+    switch (field) {
+    case 0:
+        return passListedAvx2In<0>(p, end, prefix, lines);
+    case 1:
+        return passListedAvx2In<1>(p, end, prefix, lines);
+    case 2:
+        return passListedAvx2In<2>(p, end, prefix, lines);
+    default:
+        return passListedAvx2In<3>(p, end, prefix, lines);
+    }
+}
+#endif
+
 // Each portable scan in one function, its loads and comparisons inlined into the loop.
 #if defined(__SSE2__)
 __attribute__((flatten)) const char* passRunSse2(const char* p, const char* end, RunKey* run,
@@ -827,12 +995,18 @@ namespace {
 class RowReader {
   public:
     RowReader(const std::vector<int>& source, int keyField, const std::function<bool(std::string_view)>* keep,
-              std::vector<std::string_view>* values, std::vector<int>* lines)
+              const std::vector<std::string_view>* only, std::vector<std::string_view>* values,
+              std::vector<int>* lines)
         : m_source(source), m_keyField(keyField), m_keep(keep), m_values(values), m_lines(lines) {
         int last = 0; // the last field a wanted column needs
         for (int f : source)
             last = std::max(last, f);
         m_all = last + 1;
+#if defined(FB_GTFS_AVX2)
+        if (keep && only && g_scanner == Scanner::Avx2) m_prefix.set(*only, keyField);
+#else
+        (void)only;
+#endif
     }
 
     enum Status { Done, More, Failed };
@@ -871,16 +1045,31 @@ class RowReader {
         for (;;) {
             const char* const p = reader.position();
             if (p >= end) return last ? Done : More;
-            if (m_passable && !m_lastKept) {
+#if defined(FB_GTFS_AVX2)
+            // After a kept line, the next is read as it is (the kept lines of one route or one trip
+            // stand together).
+            if (m_prefix.on && !m_lastKept) {
                 int passed = 0;
-                const char* const next = passRun(p, end, &m_run, *keep, &passed);
-                // The pass may have gone on through runs of other keys not kept: the last is the run's.
-                m_lastKey.assign(m_run.key());
+                const char* const next = passListedAvx2(p, end, m_prefix, keyField, &passed);
+                m_passedListed += passed;
                 if (passed > 0) {
                     reader.skipLines(next, passed);
                     continue;
                 }
-            }
+                // Where the prefix is found in most lines, the lines are better passed over by runs.
+                if (++m_readListed > 64 && m_readListed > m_passedListed / 4) m_prefix.on = false;
+            } else if (!m_prefix.on)
+#endif
+                if (m_passable && !m_lastKept) {
+                    int passed = 0;
+                    const char* const next = passRun(p, end, &m_run, *keep, &passed);
+                    // The pass may have gone on through runs of other keys not kept: the last is the run's.
+                    m_lastKey.assign(m_run.key());
+                    if (passed > 0) {
+                        reader.skipLines(next, passed);
+                        continue;
+                    }
+                }
             bool plain = false;
             const char* const nl = ends.find(p, &plain);
             if (!plain || !lineByLine) {
@@ -936,6 +1125,9 @@ class RowReader {
     bool m_decided = false;
     RunKey m_run;
     bool m_passable = false; // whether the lines that follow can be passed over, from the run's key on
+    KeyPrefix m_prefix;      // on: lines are passed over by what the listed keys start with
+    long m_passedListed = 0;
+    long m_readListed = 0; // lines read one by one meanwhile
 };
 
 // The buffer that large files are read through: small enough to stay in the processor's cache while a
@@ -1188,7 +1380,7 @@ bool Table::read(Pieces& text, const QString& file, std::initializer_list<Column
     } else {
         keep = nullptr;
     }
-    RowReader rows(source, keyField, keep, &m_values, &m_lines);
+    RowReader rows(source, keyField, keep, keepRows.only ? &*keepRows.only : nullptr, &m_values, &m_lines);
     for (;;) {
         const RowReader::Status s = rows.read(reader, text.end(), text.last(), &problem);
         if (s == RowReader::Done) break;
@@ -1663,16 +1855,20 @@ bool Feed::table(const QString& name, bool required, std::initializer_list<Table
         return true;
     }
     if (keep.keep) {
-        // A table that keeps some rows reads its file where it is mapped, else a piece at a time.
+        // A table that keeps some rows reads a large file where it is mapped, else a piece at a time: a
+        // file of a piece or two costs fewer system calls read than mapped, and stays in the cache.
         const std::unique_ptr<Source> source = this->source(name, error);
         if (!source) return false;
         MappedFile mapped;
-        if (!mapped.map(source->descriptor(), source->size()))
-            return table->parseFrom(*source, name, wanted, error, keep);
-        const bool parsed = table->parseBorrowed(mapped.begin(), mapped.end(), name, wanted, error, keep);
-        // A file cut short leaves zeros where its bytes were (SIGBUS caught, or the rest of its last page);
-        // one written over meanwhile, a mix of old and new. Neither is taken for the feed's.
-        if (mapped.lostPages() || source->changed()) {
+        const bool isMapped =
+            source->size() > qint64(2 * kPieceBytes) && mapped.map(source->descriptor(), source->size());
+        const bool parsed =
+            isMapped ? table->parseBorrowed(mapped.begin(), mapped.end(), name, wanted, error, keep)
+                     : table->parseFrom(*source, name, wanted, error, keep);
+        // A mapped file cut short leaves zeros where its bytes were (SIGBUS caught, or the rest of its last
+        // page); one written over meanwhile, a mix of old and new, and so does one read in pieces. Neither
+        // is taken for the feed's.
+        if ((isMapped && mapped.lostPages()) || source->changed()) {
             table->setEmpty(name, wanted.size());
             *error = makeError(name, 0,
                                say("was changed while it was read; read it again once it is whole",

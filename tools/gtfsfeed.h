@@ -16,6 +16,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,8 +62,18 @@ inline QString toQString(std::string_view s) {
 // times, fare rules) keep only the rows of one route, and the rest of a row that is not kept is not
 // read. An absent column reads as empty.
 struct KeepRows {
+    KeepRows() = default;
+    KeepRows(int column, std::function<bool(std::string_view value)> keep,
+             std::optional<std::vector<std::string_view>> only = std::nullopt)
+        : column(column), keep(std::move(keep)), only(std::move(only)) {}
+
     int column = -1;
     std::function<bool(std::string_view value)> keep;
+    // When set, every value that `keep` accepts is one of these (an empty one among them where rows
+    // without a value are kept): lines whose key is none of them are passed over without asking it,
+    // wherever they stand in the file. `keep` still decides each line that it is asked about. The views
+    // are needed only while the table is read.
+    std::optional<std::vector<std::string_view>> only;
 };
 
 // One file of the feed as a table of the columns that were asked for. Values are views into the file's

@@ -156,14 +156,16 @@ struct Stops {
     IdIndex byId;
 
     // The stops that `wanted` names, and the stations of those that are platforms: a city's feed has
-    // thousands of stops, and a route calls at a few dozen.
-    bool load(const Feed& feed, const IdIndex& wanted, Error* error) {
+    // thousands of stops, and a route calls at a few dozen. Their ids are listed too: a stop is one line,
+    // so that the lines of other stops are passed over by the bytes the wanted ids start with, not one by
+    // one.
+    bool load(const Feed& feed, const IdIndex& wanted, const std::vector<SV>& wantedIds, Error* error) {
         const QString file = QStringLiteral("stops.txt");
-        const auto parse = [&](const std::function<bool(SV)>& keep) {
+        const auto parse = [&](const std::function<bool(SV)>& keep, const std::vector<SV>& ids) {
             if (!feed.table(
                     file, true,
                     {{"stop_id", true}, {"stop_name", true}, {"zone_id", false}, {"parent_station", false}},
-                    &t, error, {Id, keep}))
+                    &t, error, {Id, keep, ids}))
                 return false;
             byId = IdIndex();
             byId.reserve(t.rows());
@@ -171,13 +173,16 @@ struct Stops {
                 byId.insert(t.at(r, Id), r);
             return true;
         };
-        if (!parse([&](SV id) { return wanted.find(id) != nullptr; })) return false;
+        if (!parse([&](SV id) { return wanted.find(id) != nullptr; }, wantedIds)) return false;
         std::unordered_set<std::string> stations;
         for (size_t r = 0; r < t.rows(); ++r)
             if (!t.at(r, Parent).empty() && !find(t.at(r, Parent))) stations.emplace(t.at(r, Parent));
         if (stations.empty()) return true;
-        return parse(
-            [&](SV id) { return wanted.find(id) != nullptr || stations.count(std::string(id)) > 0; });
+        std::vector<SV> ids = wantedIds;
+        for (const std::string& station : stations)
+            ids.push_back(station);
+        return parse([&](SV id) { return wanted.find(id) != nullptr || stations.count(std::string(id)) > 0; },
+                     ids);
     }
     const size_t* find(SV id) const { return byId.find(id); }
     // The stop whose name a passenger reads: a platform of a station is announced and shown by the
@@ -254,11 +259,15 @@ bool collectPatterns(const Feed& feed, Stops& stops, SV onlyRoute, RouteTrips* r
     std::vector<std::vector<Call>> calls(tripRow.size());
     const Table& st = rt->times;
     IdIndex called;
+    std::vector<SV> calledIds;
     for (size_t r = 0; r < st.rows(); ++r)
-        called.insert(st.at(r, StopId), 0);
-    if (!stops.load(feed, called, error)) return false;
+        if (called.insert(st.at(r, StopId), 0)) calledIds.push_back(st.at(r, StopId));
+    if (!stops.load(feed, called, calledIds, error)) return false;
+    const size_t* trip = nullptr;
     for (size_t r = 0; r < st.rows(); ++r) {
-        const size_t* trip = tripOrdinal.find(st.at(r, TripId));
+        // A trip's stop times stand together.
+        if (r == 0 || !same(st.at(r, TripId), st.at(r - 1, TripId)))
+            trip = tripOrdinal.find(st.at(r, TripId));
         if (!trip) continue;
         const size_t* stop = stops.find(st.at(r, StopId));
         if (!stop) {
@@ -442,13 +451,24 @@ struct Fares {
         zoneCount = count;
         first.assign((count + 1) * (count + 1), -1);
         last.assign(first.size(), -1);
-        // A zone id's number; false for one that is not the route's.
-        const auto zone = [&](SV id, size_t* number) {
+        // A zone id's number; false for one that is not the route's. The rules of one origin stand
+        // together, as do those of one fare: the last id of each is remembered.
+        struct Last {
+            SV id;
+            const size_t* found = nullptr;
+            bool set = false;
+        };
+        const auto lookUp = [](const IdIndex& index, SV id, Last* last) {
+            if (!last->set || !same(last->id, id)) *last = {id, index.find(id), true};
+            return last->found;
+        };
+        Last lastOrigin, lastDestination, lastFare;
+        const auto zone = [&](SV id, size_t* number, Last* last) {
             if (id.empty()) {
                 *number = 0;
                 return true;
             }
-            const size_t* n = zones.find(id);
+            const size_t* n = lookUp(zones, id, last);
             if (n) *number = *n;
             return n != nullptr;
         };
@@ -458,7 +478,7 @@ struct Fares {
             const SV origin = rules.at(r, Origin);
             const SV destination = rules.at(r, Destination);
             size_t from = 0, to = 0;
-            if (!zone(origin, &from) || !zone(destination, &to)) continue;
+            if (!zone(origin, &from, &lastOrigin) || !zone(destination, &to, &lastDestination)) continue;
             // A rule that asks for the zones a ride passes through describes fares of rides this board
             // does not tell apart; it is left out rather than guessed at.
             if (!rules.at(r, Contains).empty()) {
@@ -466,7 +486,7 @@ struct Fares {
                 continue;
             }
             const SV fare = rules.at(r, RuleFare);
-            const size_t* price = fareIds.find(fare);
+            const size_t* price = lookUp(fareIds, fare, &lastFare);
             if (!price) {
                 *error = fail(rules.file(), rules.line(r),
                               say("fare_id \"%1\" is not in fare_attributes.txt",

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <unistd.h>
@@ -479,6 +480,10 @@ class TestGtfs : public QObject {
         }
         QTest::newRow("a key per line")
             << QByteArray("trip_id,stop_id,n\n") << QByteArray("T2,A,1\n") << perLine;
+        QTest::newRow("key second, CR LF, an empty key at a line's end")
+            << QByteArray("stop_id,trip_id\r\n") << QByteArray("A,T2\r\n")
+            << QByteArray("B,T2\r\n").repeated(20) + "C,\r\n" + QByteArray("D,T2\r\n").repeated(20) +
+                   "E,T1\r\n" + QByteArray("F,T2\r\n").repeated(20) + "G, \r\n";
         QTest::newRow("key third") << QByteArray("n,stop_id,trip_id\n") << QByteArray("1,A,T2\n")
                                    << QByteArray("2,B,T1\n") + QByteArray("3,C,T2\n").repeated(20) +
                                           "4,D,T1\n";
@@ -510,6 +515,29 @@ class TestGtfs : public QObject {
                                .arg(gtfs::toQString(t.at(r, 1)), gtfs::toQString(t.at(r, 2)));
             return out;
         };
+        // The kept keys listed as well: lines are then passed over by what the listed keys start with, in
+        // any order of the file. Lists of one key (the bytes after it looked at), of keys with a prefix in
+        // common, of keys that share none (left to the passes over runs), with an empty key and without.
+        const std::vector<std::vector<std::string_view>> lists = {
+            {"T1", ""}, {"T1"}, {"T1", "T1x", "T10"}, {""}, {"T2", "T22"}, {"Kk1", "T1"}, {"K", "Kkkkkk"}};
+        const auto listedRows = [&](const QByteArray& bytes, const std::vector<std::string_view>& list,
+                                    bool listed) {
+            const auto inList = [&](std::string_view trip) {
+                return std::find(list.begin(), list.end(), trip) != list.end();
+            };
+            gtfs::Table t;
+            gtfs::Error error;
+            const bool ok =
+                t.parse(bytes, "stop_times.txt", {{"trip_id", true}, {"stop_id", true}, {"n", false}}, &error,
+                        listed ? gtfs::Table::Keep{0, inList, list} : gtfs::Table::Keep{});
+            QStringList out{ok ? QString() : error.text()};
+            for (size_t r = 0; r < t.rows(); ++r)
+                if (listed || inList(t.at(r, 0)))
+                    out << QStringLiteral("%1: %2|%3")
+                               .arg(t.line(r))
+                               .arg(gtfs::toQString(t.at(r, 1)), gtfs::toQString(t.at(r, 2)));
+            return out;
+        };
         for (int shift = 0; shift < 64; ++shift) {
             const QByteArray text = header + lead.repeated(12 + shift) + rest;
             const QStringList whole = rows(text, false);
@@ -519,6 +547,14 @@ class TestGtfs : public QObject {
             const QStringList portable = rows(text, true);
             gtfs::setPortableScanForTest(false);
             QCOMPARE(portable, whole);
+            for (const std::vector<std::string_view>& list : lists) {
+                const QStringList all = listedRows(text, list, false);
+                const QStringList got = listedRows(text, list, true);
+                QVERIFY2(got == all, qPrintable(QStringLiteral("listed %1 after %2 lines:\n%3\nwhole:\n%4")
+                                                    .arg(gtfs::toQString(list.front()))
+                                                    .arg(12 + shift)
+                                                    .arg(got.join(u'\n'), all.join(u'\n'))));
+            }
         }
     }
 
@@ -580,48 +616,63 @@ class TestGtfs : public QObject {
         const QStringList all = rows(whole, wholeOk, wholeError, false);
         const QStringList kept = rows(whole, wholeOk, wholeError, true);
         const gtfs::Table::Keep t1 = {0, [](std::string_view trip) { return trip == "T1"; }};
+        const gtfs::Table::Keep listedT1 = {0, t1.keep, std::vector<std::string_view>{"T1"}};
         for (bool portable : {false, true}) {
             gtfs::setPortableScanForTest(portable);
             for (size_t piece : {1, 2, 3, 5, 8, 13, 64, 129, 150, 200, 257, 1000}) {
-                for (bool keyed : {false, true}) {
+                for (int keyed : {0, 1, 2}) {
                     gtfs::Table t;
                     gtfs::Error error;
                     const bool ok = t.parseInPieces(text, "stop_times.txt", columns, &error,
-                                                    keyed ? t1 : gtfs::Table::Keep{}, piece);
+                                                    keyed == 2 ? listedT1
+                                                    : keyed    ? t1
+                                                               : gtfs::Table::Keep{},
+                                                    piece);
                     const QStringList got = rows(t, ok, error, false);
                     if (got != (keyed ? kept : all)) gtfs::setPortableScanForTest(false);
                     QVERIFY2(got == (keyed ? kept : all),
                              qPrintable(QStringLiteral("pieces of %1 bytes%2%3:\n%4\nwhole:\n%5")
                                             .arg(piece)
-                                            .arg(keyed ? ", keyed" : "", portable ? ", portable scan" : "")
+                                            .arg(keyed == 2 ? ", keyed and listed"
+                                                 : keyed    ? ", keyed"
+                                                            : "",
+                                                 portable ? ", portable scan" : "")
                                             .arg(got.join(u'\n'), (keyed ? kept : all).join(u'\n'))));
                 }
             }
-            // Read where the text lies for the call only (a mapped file): what is kept outlives it.
-            gtfs::Table t;
-            gtfs::Error error;
-            QByteArray gone(text.constData(), text.size());
-            const bool ok = t.parseBorrowed(gone.constData(), gone.constData() + gone.size(),
-                                            "stop_times.txt", columns, &error, t1);
-            gone.fill('#');
-            QCOMPARE(rows(t, ok, error, false), kept);
+            // Read where the text lies for the call only (a mapped file): what is kept outlives it, with
+            // the kept key listed or not.
+            for (const gtfs::Table::Keep& keep : {t1, listedT1}) {
+                gtfs::Table t;
+                gtfs::Error error;
+                QByteArray gone(text.constData(), text.size());
+                const bool ok = t.parseBorrowed(gone.constData(), gone.constData() + gone.size(),
+                                                "stop_times.txt", columns, &error, keep);
+                gone.fill('#');
+                QCOMPARE(rows(t, ok, error, false), kept);
+            }
         }
         gtfs::setPortableScanForTest(false);
     }
 
     // A large file of a folder is read where it is mapped. One that another program cuts short (its
     // lost pages would end the program) or writes over while it is read is refused with a message, and
-    // the program's handling of that signal is as it was after.
+    // the program's handling of that signal is as it was after. A small file, read in pieces, is refused
+    // the same way.
     void fileChangedWhileRead_data() {
         QTest::addColumn<qint64>("cutBy"); // 0: written over in place, the same bytes
-        QTest::newRow("pages of it gone") << qint64(200000);
-        QTest::newRow("a few bytes of its last page") << qint64(5);
-        QTest::newRow("written over") << qint64(0);
+        QTest::addColumn<int>("lines");    // added to the file: a large file is mapped, a small one read
+        QTest::newRow("pages of it gone") << qint64(200000) << 20000;
+        QTest::newRow("a few bytes of its last page") << qint64(5) << 20000;
+        QTest::newRow("written over") << qint64(0) << 20000;
+        QTest::newRow("a small file cut short") << qint64(5) << 100;
+        QTest::newRow("a small file written over") << qint64(0) << 100;
     }
     void fileChangedWhileRead() {
         QFETCH(qint64, cutBy);
+        QFETCH(int, lines);
         Files f = gtfsfixture::base();
-        f["stop_times.txt"] += QByteArray("T2,08:00:00,08:00:00,A,1\n").repeated(10000);
+        f["stop_times.txt"] += QByteArray("T2,08:00:00,08:00:00,A,1\n").repeated(lines);
         const QString dir = folder(f);
         const QString path = dir + "/stop_times.txt";
         // Written long ago, so that writing now is seen as a change.
