@@ -2,6 +2,7 @@
 
 #include "app/consolekeys.h"
 #include "app/frmCtl.h"
+#include "app/paintreport.h"
 #include "app/remoteconsole.h"
 #include "app/remoteloader.h"
 #include "board/Form1.h"
@@ -25,16 +26,17 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
-#include <QThread>
 #include <QTimer>
 #include <QWindow>
 
 namespace {
+// Start-up makes the first sound ready once the windows are painted, and at the latest this long after.
+constexpr int kPrepareSoundAtLatestMs = 1000;
+
 // The options the tape plays by, as the options dialog answers them.
 class OptionsForTape final : public TapeOptions {
   public:
@@ -50,6 +52,8 @@ class OptionsForTape final : public TapeOptions {
 
 Application::Application(Outputs outputs, QObject* parent)
     : QObject(parent), m_remoteFactory(outputs.remote), m_exit([] { QCoreApplication::exit(0); }) {
+    // Asked now, answered while the windows are built.
+    CompositingQuery composites;
     // The console first: building its controls needs no font yet, while the font database loads.
     m_panel = std::make_unique<frmCtl>();
     m_board = std::make_unique<Form1>();
@@ -69,7 +73,7 @@ Application::Application(Outputs outputs, QObject* parent)
     m_keys = std::make_unique<ConsoleKeys>(m_panel.get(), m_board.get());
     qApp->installEventFilter(m_keys.get());
 
-    m_presenter = std::make_unique<BoardPresenter>(*m_board, platform::programIniPath(), desktopComposites());
+    m_presenter = std::make_unique<BoardPresenter>(*m_board, platform::programIniPath(), composites.answer());
     // A saved picture is named after the route and the stop on the board.
     m_presenter->setSubjectSource([this] {
         BoardPresenter::Subject subject;
@@ -304,8 +308,18 @@ void Application::start() {
     m_board->show();
     if (m_presenter->current().showStrip) showStripWindow(true);
     loadKeys();
-    // A run's first sound is a key click of the keypad, on the first channel: it is made ready meanwhile.
-    m_sound->expectSnd(m_options->soundFile(SoundSlot::Reset), QStringLiteral("S1"));
+    // A run's first sound is a key click of the keypad, on the first channel: it is made ready once both
+    // windows are on screen (the sound code loads then, rather than beside their first paints), or a
+    // moment after start-up where a window is not shown at once.
+    auto* latest = new QTimer(this);
+    latest->setSingleShot(true);
+    auto* painted = new FirstPaint({m_board.get(), m_panel.get()}, [latest] { latest->start(0); });
+    painted->setParent(latest);
+    connect(latest, &QTimer::timeout, this, [this, latest] {
+        latest->deleteLater();
+        if (!m_ended) m_sound->expectSnd(m_options->soundFile(SoundSlot::Reset), QStringLiteral("S1"));
+    });
+    latest->start(kPrepareSoundAtLatestMs);
     m_starting = false;
     if (m_endAsked) quit();
 }
@@ -324,14 +338,29 @@ namespace {
 // them. Placed earlier, the window would be placed by its client origin now and by its frame later.
 void waitUntilFramed(QWidget* w) {
     QWindow* window = w->windowHandle();
-    if (!window) return;
-    QElapsedTimer waited;
-    waited.start();
-    while (!window->isExposed() && waited.elapsed() < 2000) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
-        // Shown meanwhile: placed at once. Not yet: a short nap, rather than spinning, before looking again.
-        if (!window->isExposed()) QThread::msleep(1);
-    }
+    if (!window || window->isExposed()) return;
+    // The wait ends with the expose that shows the window, not at the next look after it.
+    class Shown final : public QObject {
+      public:
+        Shown(QWindow* window, QEventLoop& loop) : m_window(window), m_loop(loop) {}
+
+      protected:
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (watched == m_window && event->type() == QEvent::Expose && m_window->isExposed())
+                m_loop.quit();
+            return false;
+        }
+
+      private:
+        QWindow* m_window;
+        QEventLoop& m_loop;
+    };
+    QEventLoop loop;
+    Shown shown(window, loop);
+    window->installEventFilter(&shown);
+    QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+    platform::runWithoutInput(loop);
+    window->removeEventFilter(&shown);
 }
 } // namespace
 

@@ -226,11 +226,27 @@ class ModuleBackend final : public Backend {
     void probeOutputInChild() override {
         if (m_probePid > 0) return;
         int pipe[2];
+        int go[2];
         if (::pipe2(pipe, O_CLOEXEC) != 0) return;
+        if (::pipe2(go, O_CLOEXEC) != 0) {
+            ::close(pipe[0]);
+            ::close(pipe[1]);
+            return;
+        }
         const pid_t pid = ::fork();
         if (pid == 0) {
             // The child opens the module and asks; the program itself never maps the outputs' libraries.
+            // It is made now, while the program has a single thread, but waits to be told to begin: the
+            // module's libraries and the outputs' probes would otherwise run beside the program's own
+            // start, which they slow although they run in another process. Should the program go before
+            // it says so, the child goes too.
             ::close(pipe[0]);
+            ::close(go[1]);
+            char begin = 0;
+            ssize_t got = 0;
+            while ((got = ::read(go[0], &begin, 1)) < 0 && errno == EINTR) {
+            }
+            if (got != 1) ::_exit(1);
             const soundmodule::Opened module =
                 soundmodule::open(soundmodule::moduleFolders(soundmodule::exeFolder()));
             const char* name = module.probe ? module.probe() : "";
@@ -241,12 +257,15 @@ class ModuleBackend final : public Backend {
             ::_exit(ok ? 0 : 1);
         }
         ::close(pipe[1]);
+        ::close(go[0]);
         if (pid < 0) {
             ::close(pipe[0]);
+            ::close(go[1]);
             return;
         }
         m_probePid = pid;
         m_probeAnswer = pipe[0];
+        m_probeGo = go[1];
     }
 
     std::unique_ptr<SoundPlayer> makePlayer(SinkFactory sinkFactory) override {
@@ -271,6 +290,14 @@ class ModuleBackend final : public Backend {
     void start() {
         if (m_thread.joinable() || m_started) return;
         m_started = true;
+        // The held child begins its probe now, beside the module's loading here.
+        if (m_probeGo >= 0) {
+            const char begin = 1;
+            while (::write(m_probeGo, &begin, 1) < 0 && errno == EINTR) {
+            }
+            ::close(m_probeGo);
+            m_probeGo = -1;
+        }
         // The player names its channels after the executable: the name is found here, on the
         // user-interface thread, before that thread asks for it.
         (void)platform::exeBaseName();
@@ -313,6 +340,7 @@ class ModuleBackend final : public Backend {
     bool m_started = false;
     int m_probePid = -1;
     int m_probeAnswer = -1;
+    int m_probeGo = -1;
 };
 
 } // namespace

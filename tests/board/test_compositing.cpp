@@ -40,11 +40,14 @@ class TestCompositing : public QObject {
         if (QGuiApplication::platformName() != QLatin1String("xcb")) QSKIP("no X server of our own");
         if (QStandardPaths::findExecutable("xcompmgr").isEmpty()) QSKIP("xcompmgr is not installed");
         QVERIFY(!desktopComposites());
+        // Asked on a thread of its own, the same answer.
+        QVERIFY(!CompositingQuery().answer());
 
         QProcess compositor;
         compositor.start("xcompmgr", {});
         QVERIFY(compositor.waitForStarted());
         QVERIFY(eventually([] { return desktopComposites(); }));
+        QVERIFY(CompositingQuery().answer());
 
         Form1 board;
         BoardPresenter presenter(board, QString(), desktopComposites());
