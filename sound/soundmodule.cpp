@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <mutex>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -228,7 +229,8 @@ class ModuleBackend final : public Backend {
         int pipe[2];
         int go[2];
         if (::pipe2(pipe, O_CLOEXEC) != 0) return;
-        if (::pipe2(go, O_CLOEXEC) != 0) {
+        // A socket rather than a pipe, so that telling a child that is gone already raises no SIGPIPE.
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, go) != 0) {
             ::close(pipe[0]);
             ::close(pipe[1]);
             return;
@@ -293,7 +295,7 @@ class ModuleBackend final : public Backend {
         // The held child begins its probe now, beside the module's loading here.
         if (m_probeGo >= 0) {
             const char begin = 1;
-            while (::write(m_probeGo, &begin, 1) < 0 && errno == EINTR) {
+            while (::send(m_probeGo, &begin, 1, MSG_NOSIGNAL) < 0 && errno == EINTR) {
             }
             ::close(m_probeGo);
             m_probeGo = -1;
