@@ -13,6 +13,21 @@
 
 namespace {
 
+// `kept` holds exactly the rows of the whole table `t` whose value in column `key` `keep` accepts, in
+// order, with the same values and line numbers.
+template <class Keep>
+void sameKeptRows(const gtfs::Table& t, const gtfs::Table& kept, int key, const Keep& keep) {
+    size_t k = 0;
+    for (size_t r = 0; r < t.rows(); ++r) {
+        if (!keep(t.at(r, key))) continue;
+        if (k >= kept.rows() || kept.line(k) != t.line(r)) std::abort();
+        for (int c = 0; c < 3; ++c)
+            if (kept.at(k, c) != t.at(r, c)) std::abort();
+        ++k;
+    }
+    if (k != kept.rows()) std::abort();
+}
+
 void asCsv(const QByteArray& bytes) {
     gtfs::Table t;
     gtfs::Error error;
@@ -53,15 +68,7 @@ void asCsv(const QByteArray& bytes) {
         }
         gtfs::setPortableScanForTest(false);
         if (!parsed) std::abort();
-        size_t k = 0;
-        for (size_t r = 0; r < t.rows(); ++r) {
-            if (!keep(t.at(r, key))) continue;
-            if (k >= kept.rows() || kept.line(k) != t.line(r)) std::abort();
-            for (int c = 0; c < 3; ++c)
-                if (kept.at(k, c) != t.at(r, c)) std::abort();
-            ++k;
-        }
-        if (k != kept.rows()) std::abort();
+        sameKeptRows(t, kept, key, keep);
     }
     // The same with the kept keys listed (lines passed over by what the listed keys start with): keys
     // of the text's first rows, with and without an empty one, and pieces of them.
@@ -80,15 +87,7 @@ void asCsv(const QByteArray& bytes) {
                         {{"stop_id", false}, {"stop_name", false}, {"zone_id", false}}, &error,
                         {key, keep, list}))
             std::abort();
-        size_t k = 0;
-        for (size_t r = 0; r < t.rows(); ++r) {
-            if (!keep(t.at(r, key))) continue;
-            if (k >= kept.rows() || kept.line(k) != t.line(r)) std::abort();
-            for (int c = 0; c < 3; ++c)
-                if (kept.at(k, c) != t.at(r, c)) std::abort();
-            ++k;
-        }
-        if (k != kept.rows()) std::abort();
+        sameKeptRows(t, kept, key, keep);
     }
 }
 

@@ -17,11 +17,28 @@
 #include <QTimer>
 #include <QtTest>
 #include <csignal>
+#include <unistd.h>
 
 namespace {
 
 const QString kModule = QStringLiteral(FB_SOUND_MODULE);
 const QString kFixtures = QStringLiteral(FB_FIXTURE_MODULES);
+
+// The processes this one has made, from their status in /proc.
+QList<pid_t> childProcesses() {
+    QList<pid_t> found;
+    const QString self = QString::number(::getpid());
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const pid_t pid = pid_t(entry.toInt(&number));
+        if (!number) continue;
+        QFile status(QStringLiteral("/proc/%1/status").arg(entry));
+        if (!status.open(QIODevice::ReadOnly)) continue;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("PPid:") && line.mid(5).trimmed() == self.toLatin1()) found.append(pid);
+    }
+    return found;
+}
 
 } // namespace
 
@@ -71,6 +88,15 @@ class SoundModuleTest : public QObject {
     void withoutTheModuleTheProgramRunsSilent() {
         Messages messages;
         snd::Backend& backend = snd::programBackend();
+        // The output's probe is made at once and held until the sound starts; one that is gone by then
+        // (killed) is no harm to the program.
+        const QList<pid_t> before = childProcesses();
+        backend.probeOutputInChild();
+        QList<pid_t> probes = childProcesses();
+        for (pid_t pid : before)
+            probes.removeAll(pid);
+        QCOMPARE(probes.size(), 1);
+        QCOMPARE(::kill(probes.first(), SIGKILL), 0);
         QVERIFY(!backend.makeSpeechEngine(SpeechEngineOptions{})); // the tape shows it cannot speak
         const std::unique_ptr<SoundPlayer> player = backend.makePlayer({});
         QVERIFY(!player->channels());
