@@ -663,19 +663,17 @@ void frmCtl::setRouteEntryMode(int16_t mode) {
     takeFocusInFrontFrame();
 }
 
-namespace {
-const char* const kOwnFocusPolicy = "fbOwnFocusPolicy";
-
 // A frame behind the other takes no keyboard focus, so no key reaches a list or key that is hidden.
-void setTakesFocus(QWidget* frame, bool takes) {
+void frmCtl::setTakesFocus(QWidget* frame, bool takes) {
     for (QWidget* w : frame->findChildren<QWidget*>()) {
         // A widget whose focus goes to another (a list's viewport) passes its policy on to that one.
         if (w->focusProxy()) continue;
-        if (!w->property(kOwnFocusPolicy).isValid()) w->setProperty(kOwnFocusPolicy, int(w->focusPolicy()));
-        w->setFocusPolicy(takes ? Qt::FocusPolicy(w->property(kOwnFocusPolicy).toInt()) : Qt::NoFocus);
+        const auto own = m_ownFocusPolicy.constFind(w);
+        const Qt::FocusPolicy policy = own != m_ownFocusPolicy.cend() ? *own : w->focusPolicy();
+        if (own == m_ownFocusPolicy.cend()) m_ownFocusPolicy.insert(w, policy);
+        w->setFocusPolicy(takes ? policy : Qt::NoFocus);
     }
 }
-} // namespace
 
 void frmCtl::takeFocusInFrontFrame() {
     QWidget* front = m_ui->Frame1[size_t(1 - m_routeEntryMode)];

@@ -9,6 +9,7 @@
 #include "options/mdlIniIo.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QWidget>
 #include <array>
 #include <cstdint>
@@ -175,6 +176,7 @@ class frmCtl : public QWidget, public ControlPanelSettings {
     void playSteppingSound(int16_t stop);
     void setRouteEntryMode(int16_t mode);
     void takeFocusInFrontFrame();
+    void setTakesFocus(QWidget* frame, bool takes);
     void buildPreviewArea();
     void placeCompanyList();
     void keepWholeOnScreen();
@@ -208,4 +210,7 @@ class frmCtl : public QWidget, public ControlPanelSettings {
     SeirikenPreview* m_picSeirikenPrev = nullptr;
     QComboBox* m_Combo1 = nullptr;
     std::unique_ptr<CaptionMeasures> m_captionMeasures;
+    // The focus policy each control of the two route entry frames has of its own, kept while the frame
+    // it is in lies behind the other and takes no focus.
+    QHash<const QWidget*, Qt::FocusPolicy> m_ownFocusPolicy;
 };

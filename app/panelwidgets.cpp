@@ -17,6 +17,7 @@
 #include <QSet>
 #include <QStyleOptionButton>
 #include <QStylePainter>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -225,8 +226,19 @@ Measured& measured() {
     return m;
 }
 
+// QFont::key() spells the whole font out anew at every call, and every caption looked up asks it:
+// the console's few fonts are spelt once per thread.
+QString fontKey(const QFont& font) {
+    thread_local QList<std::pair<QFont, QString>> known;
+    for (const auto& [seen, key] : std::as_const(known))
+        if (seen == font) return key;
+    if (known.size() >= 16) known.clear();
+    known.append({font, font.key()});
+    return known.constLast().second;
+}
+
 QString measureKey(const QString& text, const QFont& font, int dpi, int width) {
-    return text + u'\x1f' + font.key() + u'\x1f' + QString::number(dpi) + u'\x1f' + QString::number(width);
+    return text + u'\x1f' + fontKey(font) + u'\x1f' + QString::number(dpi) + u'\x1f' + QString::number(width);
 }
 
 QString captionKey(const QString& text, const QFont& font, const QColor& ground, const QColor& pen) {
@@ -285,7 +297,7 @@ CaptionMeasures::CaptionMeasures(QList<Job> jobs) {
                     caption = drawCaption(job.text, job.font, job.ground, job.pen, fm);
                 const QMutexLocker lock(&measured().mutex);
                 measured().advances.insert(key, advance);
-                measured().heights.insert(job.font.key(), height);
+                measured().heights.insert(fontKey(job.font), height);
                 if (!caption.image.isNull())
                     measured().captions.insert(captionKey(job.text, job.font, job.ground, job.pen), caption);
                 continue;
@@ -336,7 +348,7 @@ int CaptionMeasures::advance(const QString& text, const QFont& font, const QFont
 }
 
 int CaptionMeasures::lineHeight(const QFont& font, const QFontMetrics& fm) {
-    const QString key = font.key();
+    const QString key = fontKey(font);
     {
         const QMutexLocker lock(&measured().mutex);
         const auto found = measured().heights.constFind(key);
@@ -396,11 +408,17 @@ QImage::Format copyFormat(const QPainter& painter) {
 }
 
 void writePalette(QDataStream& out, const QPalette& palette) {
+    // Gathered first and written in one piece: a look is keyed at every paint of a list item or bar,
+    // and the stream's per-number writes were most of the key's cost.
+    std::array<quint32, 2 * QPalette::NColorGroups * QPalette::NColorRoles> brushes;
+    size_t at = 0;
     for (int group = 0; group < QPalette::NColorGroups; ++group)
         for (int role = 0; role < QPalette::NColorRoles; ++role) {
             const QBrush& brush = palette.brush(QPalette::ColorGroup(group), QPalette::ColorRole(role));
-            out << int(brush.style()) << brush.color().rgba();
+            brushes[at++] = quint32(brush.style());
+            brushes[at++] = brush.color().rgba();
         }
+    out.writeRawData(reinterpret_cast<const char*>(brushes.data()), int(sizeof brushes));
 }
 
 void takeState(QPainter& p, const QPainter& like) {

@@ -123,8 +123,12 @@ void setSeirikenLabelColor(Form1& board, int32_t color) {
     const QColor textColor = platform::fromColorRef(color);
     for (int i = 1; i <= Form1::kCellCount; ++i) {
         QLabel* label = board.lblSeiriNum(i);
-        QPalette pal = label->palette();
+        const QPalette& now = label->palette();
+        QPalette pal = now;
         pal.setColor(QPalette::WindowText, textColor);
+        // Start-up gives the labels their colour several times over (the defaults, the options, the
+        // backlight mode): a label already in it is left alone, sparing the palette's propagation.
+        if (pal == now && pal.resolveMask() == now.resolveMask()) continue;
         label->setPalette(pal);
     }
 }
