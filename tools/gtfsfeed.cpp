@@ -653,6 +653,11 @@ FB_GTFS_AVX2_TARGET inline uint64_t maskOf(__m256i eq) {
     return uint32_t(_mm256_movemask_epi8(eq));
 }
 
+// Where the 64 bytes loaded as `lo` and `hi` are `want`, a bit each.
+FB_GTFS_AVX2_TARGET inline uint64_t bytesAvx2(__m256i lo, __m256i hi, __m256i want) {
+    return maskOf(_mm256_cmpeq_epi8(lo, want)) | maskOf(_mm256_cmpeq_epi8(hi, want)) << 32;
+}
+
 FB_GTFS_AVX2_TARGET inline int countAvx2(uint64_t x) {
     return __builtin_popcountll(x);
 }
@@ -664,8 +669,8 @@ FB_GTFS_AVX2_TARGET uint64_t oddBytesAvx2(const char* base, const char* end, uin
     const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + 32));
     const __m256i quote = _mm256_set1_epi8('"');
     const __m256i ret = _mm256_set1_epi8('\r');
-    const uint64_t quotes = maskOf(_mm256_cmpeq_epi8(lo, quote)) | maskOf(_mm256_cmpeq_epi8(hi, quote)) << 32;
-    const uint64_t crs = maskOf(_mm256_cmpeq_epi8(lo, ret)) | maskOf(_mm256_cmpeq_epi8(hi, ret)) << 32;
+    const uint64_t quotes = bytesAvx2(lo, hi, quote);
+    const uint64_t crs = bytesAvx2(lo, hi, ret);
     return quotes | loneCrs(crs, nl, base, end);
 }
 
@@ -698,15 +703,13 @@ passRunAvx2In(const char* p, const char* end, RunKey* run, const KeepFn& keep, i
     for (; end - base >= kRunReach; base += 64) {
         const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base));
         const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + 32));
-        const uint64_t nl = maskOf(_mm256_cmpeq_epi8(lo, newline)) | maskOf(_mm256_cmpeq_epi8(hi, newline))
-                                                                         << 32;
+        const uint64_t nl = bytesAvx2(lo, hi, newline);
         const __m256i odd = _mm256_or_si256(_mm256_cmpeq_epi8(lo, _mm256_shuffle_epi8(table, lo)),
                                             _mm256_cmpeq_epi8(hi, _mm256_shuffle_epi8(table, hi)));
         uint64_t stop = _mm256_testz_si256(odd, odd) ? 0 : oddBytesAvx2(base, end, nl);
         const uint64_t starts = (nl << 1) | startIn;
         uint64_t commas = 0;
-        if constexpr (field > 0)
-            commas = maskOf(_mm256_cmpeq_epi8(lo, comma)) | maskOf(_mm256_cmpeq_epi8(hi, comma)) << 32;
+        if constexpr (field > 0) commas = bytesAvx2(lo, hi, comma);
         const uint64_t keys = keyStarts<field>(starts, nl, commas, carry, fieldIn, &stop);
         uint64_t k = keys;
         uint64_t differs = 0;
@@ -819,8 +822,7 @@ struct KeyPrefix {
 
 #if defined(FB_GTFS_AVX2)
 FB_GTFS_AVX2_TARGET inline uint64_t bytesEqualAvx2(__m256i lo, __m256i hi, char c) {
-    const __m256i v = _mm256_set1_epi8(c);
-    return maskOf(_mm256_cmpeq_epi8(lo, v)) | maskOf(_mm256_cmpeq_epi8(hi, v)) << 32;
+    return bytesAvx2(lo, hi, _mm256_set1_epi8(c));
 }
 
 // The quotes, lone CRs, CRs and blanks of the 64 bytes at `base`, looked at apart only where the quick
@@ -889,10 +891,8 @@ passListedAvx2In(const char* p, const char* end, const KeyPrefix& prefix, int* l
     for (; end - base >= kRunReach; base += 64) {
         const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base));
         const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + 32));
-        const uint64_t nl = maskOf(_mm256_cmpeq_epi8(lo, newline)) | maskOf(_mm256_cmpeq_epi8(hi, newline))
-                                                                         << 32;
-        const uint64_t commas = maskOf(_mm256_cmpeq_epi8(lo, comma)) | maskOf(_mm256_cmpeq_epi8(hi, comma))
-                                                                           << 32;
+        const uint64_t nl = bytesAvx2(lo, hi, newline);
+        const uint64_t commas = bytesAvx2(lo, hi, comma);
         const __m256i special = _mm256_or_si256(_mm256_cmpeq_epi8(lo, _mm256_shuffle_epi8(table, lo)),
                                                 _mm256_cmpeq_epi8(hi, _mm256_shuffle_epi8(table, hi)));
         uint64_t crs = 0, blanks = 0;
