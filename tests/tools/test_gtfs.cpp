@@ -500,20 +500,23 @@ class TestGtfs : public QObject {
         const auto kept = [](std::string_view trip) {
             return trip == "T1" || trip.empty() || trip.back() == '!';
         };
-        const auto rows = [&](const QByteArray& bytes, bool keyed) {
+        // The rows that `wanted` accepts, with their line numbers: kept as the text is read (`keep`), or
+        // picked out of the whole table after.
+        const auto keptRows = [](const QByteArray& bytes, const auto& wanted, const gtfs::Table::Keep& keep) {
             gtfs::Table t;
             gtfs::Error error;
-            gtfs::Table::Keep keep;
-            if (keyed) keep = {0, kept};
             const bool ok = t.parse(bytes, "stop_times.txt",
                                     {{"trip_id", true}, {"stop_id", true}, {"n", false}}, &error, keep);
             QStringList out{ok ? QString() : error.text()};
             for (size_t r = 0; r < t.rows(); ++r)
-                if (keyed || kept(t.at(r, 0)))
+                if (keep.column >= 0 || wanted(t.at(r, 0)))
                     out << QStringLiteral("%1: %2|%3")
                                .arg(t.line(r))
                                .arg(gtfs::toQString(t.at(r, 1)), gtfs::toQString(t.at(r, 2)));
             return out;
+        };
+        const auto rows = [&](const QByteArray& bytes, bool keyed) {
+            return keptRows(bytes, kept, keyed ? gtfs::Table::Keep{0, kept} : gtfs::Table::Keep{});
         };
         // The kept keys listed as well: lines are then passed over by what the listed keys start with, in
         // any order of the file. Lists of one key (the bytes after it looked at), of keys with a prefix in
@@ -525,18 +528,7 @@ class TestGtfs : public QObject {
             const auto inList = [&](std::string_view trip) {
                 return std::find(list.begin(), list.end(), trip) != list.end();
             };
-            gtfs::Table t;
-            gtfs::Error error;
-            const bool ok =
-                t.parse(bytes, "stop_times.txt", {{"trip_id", true}, {"stop_id", true}, {"n", false}}, &error,
-                        listed ? gtfs::Table::Keep{0, inList, list} : gtfs::Table::Keep{});
-            QStringList out{ok ? QString() : error.text()};
-            for (size_t r = 0; r < t.rows(); ++r)
-                if (listed || inList(t.at(r, 0)))
-                    out << QStringLiteral("%1: %2|%3")
-                               .arg(t.line(r))
-                               .arg(gtfs::toQString(t.at(r, 1)), gtfs::toQString(t.at(r, 2)));
-            return out;
+            return keptRows(bytes, inList, listed ? gtfs::Table::Keep{0, inList, list} : gtfs::Table::Keep{});
         };
         for (int shift = 0; shift < 64; ++shift) {
             const QByteArray text = header + lead.repeated(12 + shift) + rest;
