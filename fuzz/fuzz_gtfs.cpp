@@ -40,7 +40,8 @@ void asCsv(const QByteArray& bytes) {
     // Keeping rows by a column's value gives exactly the rows of the whole table that have such a value,
     // with the same values and line numbers, however the lines are passed over and wherever the pieces
     // the text is read in end (passes 6 and 7 keep every row, read in pieces).
-    // The portable scan of plain lines is held to the same.
+    // Every scan of plain lines the processor has is held to the same.
+    static const int scans = int(gtfs::scansForTest().size());
     const size_t piece = 1 + (bytes.isEmpty() ? 0 : size_t(uint8_t(bytes.back())) % 200);
     for (int pass = 0; pass < 10; ++pass) {
         const int key = pass % 2;
@@ -48,7 +49,8 @@ void asCsv(const QByteArray& bytes) {
             return pass == 6 || pass == 7 || (!v.empty() && (v.front() & 1) == 0);
         };
         gtfs::Table kept;
-        gtfs::setPortableScanForTest(pass % 4 >= 2);
+        // Each kind of reading with each scan, over the inputs.
+        gtfs::setScanForTest(int((size_t(pass / 2) + bytes.size()) % size_t(scans)));
         const std::initializer_list<gtfs::Table::Column> columns = {
             {"stop_id", false}, {"stop_name", false}, {"zone_id", false}};
         // The last two read the text where it lies for the call only, as a mapped file is: it is
@@ -66,7 +68,7 @@ void asCsv(const QByteArray& bytes) {
                                         QStringLiteral("stops.txt"), columns, &error, {key, keep});
             borrowed.fill('\xFF');
         }
-        gtfs::setPortableScanForTest(false);
+        gtfs::setScanForTest(-1);
         if (!parsed) std::abort();
         sameKeptRows(t, kept, key, keep);
     }

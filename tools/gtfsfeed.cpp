@@ -980,8 +980,34 @@ const char* passRun(const char* p, const char* end, RunKey* run, const KeepFn& k
 
 } // namespace
 
-void setPortableScanForTest(bool portable) {
-    g_scanner = portable ? Scanner::Plain : g_fastest;
+namespace {
+
+// The scans this processor has, narrowest first.
+std::vector<Scanner> availableScans() {
+    std::vector<Scanner> scans{Scanner::Plain};
+#if defined(__SSE2__)
+    scans.push_back(Scanner::Sse2);
+#endif
+#if defined(FB_GTFS_AVX2)
+    if (g_fastest == Scanner::Avx2) scans.push_back(Scanner::Avx2);
+#endif
+    return scans;
+}
+
+} // namespace
+
+QStringList scansForTest() {
+    QStringList names;
+    for (Scanner s : availableScans())
+        names << (s == Scanner::Plain  ? QStringLiteral("portable")
+                  : s == Scanner::Sse2 ? QStringLiteral("SSE2")
+                                       : QStringLiteral("AVX2"));
+    return names;
+}
+
+void setScanForTest(int scan) {
+    const std::vector<Scanner> scans = availableScans();
+    g_scanner = scan >= 0 && size_t(scan) < scans.size() ? scans[size_t(scan)] : g_fastest;
 }
 
 namespace {

@@ -136,9 +136,11 @@ class Table {
     std::deque<std::string> m_unquoted;
 };
 
-// Tests and the fuzz target read plain lines with the portable scan too, not only with the processor's
-// widest, to hold the two to the same rows.
-void setPortableScanForTest(bool portable);
+// Tests and the fuzz target read plain lines with every scan this processor has, not only with its
+// widest, to hold them all to the same rows: scan 0 is the portable one, the last the widest (the one
+// used otherwise). The names are for messages.
+QStringList scansForTest();
+void setScanForTest(int scan); // -1: the widest again
 
 // The files of a feed.
 class Feed {

@@ -425,10 +425,13 @@ class TestGtfs : public QObject {
         const QStringList plain = rows(text);
         QVERIFY(plain.size() > 2);
         QCOMPARE(plain, rows(quoted));
-        gtfs::setPortableScanForTest(true);
-        const QStringList portable = rows(text);
-        gtfs::setPortableScanForTest(false);
-        QCOMPARE(portable, plain);
+        const QStringList scans = gtfs::scansForTest();
+        for (int scan = 0; scan < scans.size(); ++scan) {
+            gtfs::setScanForTest(scan);
+            const QStringList got = rows(text);
+            gtfs::setScanForTest(-1);
+            QVERIFY2(got == plain, qPrintable(scans[scan]));
+        }
     }
 
     // Runs of lines of a key that is not kept are passed over 64 bytes at a time; what must stop that
@@ -534,11 +537,15 @@ class TestGtfs : public QObject {
             const QByteArray text = header + lead.repeated(12 + shift) + rest;
             const QStringList whole = rows(text, false);
             QVERIFY(whole.size() > 2);
-            QCOMPARE(rows(text, true), whole);
-            gtfs::setPortableScanForTest(true);
-            const QStringList portable = rows(text, true);
-            gtfs::setPortableScanForTest(false);
-            QCOMPARE(portable, whole);
+            const QStringList scans = gtfs::scansForTest();
+            for (int scan = 0; scan < scans.size(); ++scan) {
+                gtfs::setScanForTest(scan);
+                const QStringList got = rows(text, true);
+                gtfs::setScanForTest(-1);
+                QVERIFY2(got == whole, qPrintable(QStringLiteral("%1 scan after %2 lines")
+                                                      .arg(scans[scan])
+                                                      .arg(12 + shift)));
+            }
             for (const std::vector<std::string_view>& list : lists) {
                 const QStringList all = listedRows(text, list, false);
                 const QStringList got = listedRows(text, list, true);
@@ -554,7 +561,7 @@ class TestGtfs : public QObject {
     // piece is there, and a piece grown for a record longer than it. Each text below is read in pieces
     // of many sizes, so that every place it can be cut at is cut at: the rows (with their values and
     // line numbers) and any error must be those of the text read whole, with rows kept by their key and
-    // without, with the widest scan of plain lines and the portable one.
+    // without, with every scan of plain lines the processor has.
     void piecesReadAsTheWhole_data() {
         QTest::addColumn<QByteArray>("text");
         const QByteArray run = QByteArray("T2,A,1\n").repeated(40);
@@ -609,8 +616,9 @@ class TestGtfs : public QObject {
         const QStringList kept = rows(whole, wholeOk, wholeError, true);
         const gtfs::Table::Keep t1 = {0, [](std::string_view trip) { return trip == "T1"; }};
         const gtfs::Table::Keep listedT1 = {0, t1.keep, std::vector<std::string_view>{"T1"}};
-        for (bool portable : {false, true}) {
-            gtfs::setPortableScanForTest(portable);
+        const QStringList scans = gtfs::scansForTest();
+        for (int scan = 0; scan < scans.size(); ++scan) {
+            gtfs::setScanForTest(scan);
             for (size_t piece : {1, 2, 3, 5, 8, 13, 64, 129, 150, 200, 257, 1000}) {
                 for (int keyed : {0, 1, 2}) {
                     gtfs::Table t;
@@ -621,14 +629,14 @@ class TestGtfs : public QObject {
                                                                : gtfs::Table::Keep{},
                                                     piece);
                     const QStringList got = rows(t, ok, error, false);
-                    if (got != (keyed ? kept : all)) gtfs::setPortableScanForTest(false);
+                    if (got != (keyed ? kept : all)) gtfs::setScanForTest(-1);
                     QVERIFY2(got == (keyed ? kept : all),
-                             qPrintable(QStringLiteral("pieces of %1 bytes%2%3:\n%4\nwhole:\n%5")
+                             qPrintable(QStringLiteral("pieces of %1 bytes%2, %3 scan:\n%4\nwhole:\n%5")
                                             .arg(piece)
                                             .arg(keyed == 2 ? ", keyed and listed"
                                                  : keyed    ? ", keyed"
                                                             : "",
-                                                 portable ? ", portable scan" : "")
+                                                 scans[scan])
                                             .arg(got.join(u'\n'), (keyed ? kept : all).join(u'\n'))));
                 }
             }
@@ -644,7 +652,7 @@ class TestGtfs : public QObject {
                 QCOMPARE(rows(t, ok, error, false), kept);
             }
         }
-        gtfs::setPortableScanForTest(false);
+        gtfs::setScanForTest(-1);
     }
 
     // A large file of a folder is read where it is mapped. One that another program cuts short (its
