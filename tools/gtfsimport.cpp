@@ -976,11 +976,16 @@ int writeFileSet(const std::vector<OutputFile>& files, QString* failedPath) {
 
 namespace {
 
+// Every byte of the text, a NUL of a quoted input value too, where fputs would stop at it.
+void print(const QString& s, FILE* to) {
+    const QByteArray bytes = s.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), to);
+}
 void printOut(const QString& s) {
-    std::fputs(s.toLocal8Bit().constData(), stdout);
+    print(s, stdout);
 }
 void printErr(const QString& s) {
-    std::fputs(s.toLocal8Bit().constData(), stderr);
+    print(s, stderr);
 }
 
 int usage(const QString& problem) {

@@ -52,9 +52,11 @@ void trimSpreadsheetPadding(std::vector<CsvRow>* rows) {
             r.fields.removeLast();
 }
 
-// A whole number from -32768 to 32767, blanks around it allowed.
+// A whole number from -32768 to 32767, blanks around it allowed. QString::toInt reads only up to a
+// NUL, so a field holding one is refused here rather than read as its first digits.
 bool parseInt16(const QString& field, int16_t* out) {
     const QString t = field.trimmed();
+    if (t.contains(QChar(0))) return false;
     bool ok = false;
     const int v = t.toInt(&ok, 10);
     if (!ok || v < std::numeric_limits<int16_t>::min() || v > std::numeric_limits<int16_t>::max())

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -99,6 +100,19 @@ class TestHy3Tool : public QObject {
         QCOMPARE(contents(out), QByteArray("old contents"));
         QCOMPARE(QDir(m_dir.filePath("keep")).entryList(QDir::Files | QDir::Hidden),
                  QStringList{"route.hy3"});
+    }
+
+    // A NUL inside a value is refused, and the message goes out whole, past the NUL it quotes.
+    void nulInAValue() {
+        put(path("nul.csv"), QByteArray("駅前,1\r\n市役所前,2,1\0"
+                                        "70\r\n",
+                                        31));
+        const Run r = hy3tool({"import", path("nul.csv"), path("nul.hy3")});
+        QCOMPARE(r.exit, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("line 2, column 3 (Data(1)): \"1") + QChar(0) +
+                                QStringLiteral("70\" is not a whole number")),
+                 qPrintable(r.err));
+        QVERIFY(!QFileInfo::exists(path("nul.hy3")));
     }
 
     void failures_data() {
