@@ -20,6 +20,7 @@
 #include <QLocale>
 #include <QStringList>
 #include <QTranslator>
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -211,6 +212,10 @@ void loadTranslation(QTranslator* translator) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // A write beyond the file size limit (prlimit --fsize, a quota-like limit of the shell) fails with
+    // EFBIG like one to a full disk, and is answered the same way: a message, the old file kept, exit
+    // status 2. By default the signal it raises would end the tool with no word and a temporary left.
+    std::signal(SIGXFSZ, SIG_IGN);
     QCoreApplication app(argc, argv);
     QTranslator translator;
     loadTranslation(&translator);

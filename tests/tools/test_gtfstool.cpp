@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/resource.h>
 
 using gtfsfixture::Files;
 
@@ -19,8 +20,15 @@ struct Run {
     QString err;
 };
 
-Run hy3tool(const QStringList& args, const QString& locale = QStringLiteral("C.UTF-8")) {
+// `fileSizeLimit` > 0: as under `prlimit --fsize`, no file may grow beyond that many bytes.
+Run hy3tool(const QStringList& args, const QString& locale = QStringLiteral("C.UTF-8"),
+            rlim_t fileSizeLimit = 0) {
     QProcess p;
+    if (fileSizeLimit)
+        p.setChildProcessModifier([fileSizeLimit] {
+            const rlimit limit{fileSizeLimit, fileSizeLimit};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        });
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("LC_ALL", locale);
     env.insert("LANG", locale);
@@ -185,6 +193,27 @@ class TestGtfsTool : public QObject {
         QVERIFY(r.err.contains("does not exist"));
         QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList{"100.hy3"});
         QCOMPARE(gtfsfixture::readAll(out + "/100.hy3"), QByteArray("old"));
+    }
+
+    // A file size limit that the fare data file runs into after its two companions were written: an
+    // error with the reason, the old three files as they were, and no temporary left of this run.
+    void fileSizeLimit() {
+        const QString out = fresh("out");
+        QDir().mkpath(out);
+        const QStringList names{"100.hy3", "100tp-readings.txt", "100tp.csv"};
+        for (const QString& name : names) {
+            QFile old(out + u'/' + name);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("old");
+        }
+        const Run r =
+            hy3tool({"import-gtfs", gtfsfixture::realFeed(), "--route", "1", "--number", "100", "--out", out},
+                    "C.UTF-8", 3000);
+        QCOMPARE(r.exit, 2);
+        QVERIFY2(r.err.contains("100.hy3: cannot be written: the disk is full"), qPrintable(r.err));
+        QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), names);
+        for (const QString& name : names)
+            QCOMPARE(gtfsfixture::readAll(out + u'/' + name), QByteArray("old"));
     }
 
     void usage_data() {

@@ -23,13 +23,14 @@ struct Run {
     QString err;
 };
 
-// `fileSizeLimit` > 0 runs the tool as on a disk that takes no more than that many bytes per file: its
-// writes beyond fail (EFBIG), as those of a full disk do.
+// `fileSizeLimit` > 0 runs the tool as on a disk that takes no more than that many bytes per file, as
+// `prlimit --fsize` does: the signal such a write raises is left as the system sets it, so the tool is to
+// see the write fail (EFBIG) as on a full disk rather than be ended by it.
 Run hy3tool(const QStringList& args, rlim_t fileSizeLimit = 0) {
     QProcess p;
     if (fileSizeLimit)
         p.setChildProcessModifier([fileSizeLimit] {
-            ::signal(SIGXFSZ, SIG_IGN);
+            ::signal(SIGXFSZ, SIG_DFL);
             const rlimit limit{fileSizeLimit, fileSizeLimit};
             ::setrlimit(RLIMIT_FSIZE, &limit);
         });
