@@ -871,16 +871,20 @@ QString temporaryBeside(const QString& target) {
     }
 }
 
-// Leftovers of runs stopped between writing and renaming: this user's regular files with the
-// temporaries' names, beside the target only.
+// Leftovers of runs stopped before their renames: this user's regular files with the temporaries'
+// names, beside the target only. A temporary is itself written through the safe writer, so a run stopped
+// while writing one leaves that writer's temporary of it ("100.hy3.Ab3dE9.Xy7Pq2"), cleared too.
 void removeStaleTemporaries(const QString& target) {
     const QFileInfo info(target);
     const QDir dir = info.dir();
-    for (const QFileInfo& f :
-         dir.entryInfoList({info.fileName() + QStringLiteral(".*")}, QDir::Files | QDir::Hidden)) {
-        if (!f.isSymLink() && f.ownerId() == ::geteuid() &&
-            safefile::isTemporaryName(info.fileName(), f.fileName()))
-            QFile::remove(f.filePath());
+    const QString name = info.fileName();
+    const auto stale = [&](const QString& candidate) {
+        if (safefile::isTemporaryName(name, candidate)) return true;
+        const QString temporary = candidate.left(name.size() + 7);
+        return safefile::isTemporaryName(name, temporary) && safefile::isTemporaryName(temporary, candidate);
+    };
+    for (const QFileInfo& f : dir.entryInfoList({name + QStringLiteral(".*")}, QDir::Files | QDir::Hidden)) {
+        if (!f.isSymLink() && f.ownerId() == ::geteuid() && stale(f.fileName())) QFile::remove(f.filePath());
     }
 }
 

@@ -216,6 +216,26 @@ class TestGtfsTool : public QObject {
             QCOMPARE(gtfsfixture::readAll(out + u'/' + name), QByteArray("old"));
     }
 
+    // What a run ended by a signal or a power cut leaves under temporary names (the temporaries, and the
+    // safe writer's own temporary of one it was writing) is cleared by the next run; other names stay.
+    void leftoversOfAStoppedRun() {
+        const QString out = fresh("out");
+        QDir().mkpath(out);
+        const QStringList left{"100.hy3.Ab3dE9", "100.hy3.Ab3dE9.Xy7Pq2", "100tp.csv.K1WdfU.Dy0P2w"};
+        const QStringList kept{"100.hy3.backup", "100.hy3.Ab3dE9.notes"};
+        for (const QString& name : left + kept) {
+            QFile f(out + u'/' + name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("part");
+        }
+        const Run r = hy3tool(
+            {"import-gtfs", gtfsfixture::realFeed(), "--route", "1", "--number", "100", "--out", out});
+        QVERIFY2(r.exit == 0, qPrintable(r.err));
+        QStringList expected = kept + QStringList{"100.hy3", "100tp-readings.txt", "100tp.csv"};
+        expected.sort();
+        QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), expected);
+    }
+
     void usage_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("message");
