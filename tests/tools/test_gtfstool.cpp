@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using gtfsfixture::Files;
 
@@ -21,13 +22,18 @@ struct Run {
 };
 
 // `fileSizeLimit` > 0: as under `prlimit --fsize`, no file may grow beyond that many bytes.
+// `asOther`: run by a user other than the superuser (nobody, where the tests run as the superuser), for
+// whom permissions count.
 Run hy3tool(const QStringList& args, const QString& locale = QStringLiteral("C.UTF-8"),
-            rlim_t fileSizeLimit = 0) {
+            rlim_t fileSizeLimit = 0, bool asOther = false) {
     QProcess p;
-    if (fileSizeLimit)
-        p.setChildProcessModifier([fileSizeLimit] {
-            const rlimit limit{fileSizeLimit, fileSizeLimit};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
+    if (fileSizeLimit || asOther)
+        p.setChildProcessModifier([fileSizeLimit, asOther] {
+            if (fileSizeLimit) {
+                const rlimit limit{fileSizeLimit, fileSizeLimit};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            }
+            if (asOther && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(99);
         });
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("LC_ALL", locale);
@@ -285,6 +291,32 @@ class TestGtfsTool : public QObject {
             "ja_JP.UTF-8");
         QCOMPARE(r.exit, 2);
         QVERIFY2(r.err.contains(notAFolder + ": フォルダーではありません"), qPrintable(r.err));
+    }
+
+    // A feed folder that may not be read, or one on a path that may not be looked into, is said to be so
+    // (not that its files are missing); a folder where a file belongs is called a folder.
+    void foldersThatCannotBeRead() {
+        QTemporaryDir top;
+        QVERIFY(QFile::setPermissions(top.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                      QFile::ReadOther | QFile::ExeOther));
+        const QString feed = top.filePath("feed");
+        QVERIFY(gtfsfixture::writeFolder(feed, gtfsfixture::base()));
+        QVERIFY(QFile::setPermissions(feed, QFile::ExeOwner | QFile::ExeOther)); // no listing
+        Run r = hy3tool({"gtfs-routes", feed}, "C.UTF-8", 0, true);
+        QCOMPARE(r.exit, 2);
+        QVERIFY2(r.err.contains(feed + ": the folder cannot be read: permission denied"), qPrintable(r.err));
+        QVERIFY(QFile::setPermissions(feed, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QString inside = feed + "/inner";
+        QVERIFY(gtfsfixture::writeFolder(inside, gtfsfixture::base()));
+        r = hy3tool({"gtfs-routes", inside}, "ja_JP.UTF-8", 0, true);
+        QCOMPARE(r.exit, 2);
+        QVERIFY2(r.err.contains(inside + ": 読めません: アクセスが許可されていません"), qPrintable(r.err));
+
+        QVERIFY(QFile::remove(feed + "/stops.txt"));
+        QVERIFY(QDir(feed).mkdir("stops.txt"));
+        r = hy3tool({"gtfs-routes", feed});
+        QCOMPARE(r.exit, 2);
+        QVERIFY2(r.err.contains(feed + "/stops.txt: is a folder, not a file"), qPrintable(r.err));
     }
 
     void japaneseMessages() {
