@@ -14,10 +14,12 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <unordered_map>
@@ -913,6 +915,29 @@ void undo(std::vector<Placed>& placed) {
     }
 }
 
+// While a set of files is renamed into place (or the old one put back), the signals that end a program
+// when it is asked to stop (TERM of a shutdown, INT of ^C, HUP of a closed terminal, QUIT) are held, and
+// let through once the set is whole or the old one back: never a mix of new and old files left by one.
+class HeldStopSignals {
+  public:
+    HeldStopSignals() {
+        sigset_t stop;
+        sigemptyset(&stop);
+        for (int s : {SIGTERM, SIGINT, SIGHUP, SIGQUIT})
+            sigaddset(&stop, s);
+        m_held = ::pthread_sigmask(SIG_BLOCK, &stop, &m_before) == 0;
+    }
+    ~HeldStopSignals() {
+        if (m_held) ::pthread_sigmask(SIG_SETMASK, &m_before, nullptr);
+    }
+    HeldStopSignals(const HeldStopSignals&) = delete;
+    HeldStopSignals& operator=(const HeldStopSignals&) = delete;
+
+  private:
+    sigset_t m_before;
+    bool m_held = false;
+};
+
 } // namespace
 
 void setRenameCallForTest(RenameCall call) {
@@ -922,6 +947,7 @@ void setRenameCallForTest(RenameCall call) {
 int writeFileSet(const std::vector<OutputFile>& files, QString* failedPath) {
     std::vector<Placed> placed;
     placed.reserve(files.size());
+    std::optional<HeldStopSignals> held; // from the first rename to the return
     const auto failAt = [&](int code, const QString& path) {
         undo(placed);
         *failedPath = path;
@@ -950,6 +976,7 @@ int writeFileSet(const std::vector<OutputFile>& files, QString* failedPath) {
         if (p.existed) QFile::setPermissions(p.temporary, target.permissions());
     }
     // Every new file is whole: now the renames, each old file kept under a second name until all are done.
+    held.emplace();
     for (Placed& p : placed) {
         if (p.existed) {
             const QString backup = temporaryBeside(p.target);

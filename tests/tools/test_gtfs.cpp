@@ -60,6 +60,20 @@ ssize_t failingWrite(int fd, const void* data, size_t size) {
     }
     return ::write(fd, data, size);
 }
+// A TERM that arrives during the first rename of a set, as from a shutdown: the renames done by the
+// time it is handled.
+int g_renamesDone = 0;
+int g_renamesWhenStopped = -1;
+void onStop(int) {
+    g_renamesWhenStopped = g_renamesDone;
+}
+int renameThenStop(const char* from, const char* to) {
+    if (g_renamesDone == 0) ::raise(SIGTERM);
+    const int result = ::rename(from, to);
+    ++g_renamesDone;
+    return result;
+}
+
 int failingRename(const char* from, const char* to) {
     if (++g_calls >= g_failAt) {
         errno = EIO;
@@ -542,9 +556,9 @@ class TestGtfs : public QObject {
                 gtfs::setScanForTest(scan);
                 const QStringList got = rows(text, true);
                 gtfs::setScanForTest(-1);
-                QVERIFY2(got == whole, qPrintable(QStringLiteral("%1 scan after %2 lines")
-                                                      .arg(scans[scan])
-                                                      .arg(12 + shift)));
+                QVERIFY2(
+                    got == whole,
+                    qPrintable(QStringLiteral("%1 scan after %2 lines").arg(scans[scan]).arg(12 + shift)));
             }
             for (const std::vector<std::string_view>& list : lists) {
                 const QStringList all = listedRows(text, list, false);
@@ -757,7 +771,17 @@ class TestGtfs : public QObject {
         QCOMPARE(failed, tape);
         QVERIFY(unchanged());
 
-        QCOMPARE(gtfs::writeFileSet(files, &failed), 0);
+        // A stop asked for between the renames waits until the whole set is in place.
+        struct sigaction stop = {}, before;
+        stop.sa_handler = onStop;
+        sigemptyset(&stop.sa_mask);
+        QCOMPARE(::sigaction(SIGTERM, &stop, &before), 0);
+        gtfs::setRenameCallForTest(renameThenStop);
+        const int written = gtfs::writeFileSet(files, &failed);
+        gtfs::setRenameCallForTest(nullptr);
+        ::sigaction(SIGTERM, &before, nullptr);
+        QCOMPARE(written, 0);
+        QCOMPARE(g_renamesWhenStopped, 3);
         QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden),
                  (QStringList{"100.hy3", "100tp-readings.txt", "100tp.csv"}));
         QCOMPARE(gtfsfixture::readAll(hy3), QByteArray("new fares"));
