@@ -1461,6 +1461,8 @@ QString zipMessage(int code) {
     case ZIP_ER_NOPASSWD:
     case ZIP_ER_WRONGPASSWD:
         return say("is encrypted", "暗号化されています");
+    case ZIP_ER_EXISTS:
+        return say("holds two files of the same name", "同じ名前のファイルが二つ入っています");
     case ZIP_ER_MEMORY:
         return say("cannot be read: out of memory", "読めません: メモリが足りません");
     default:

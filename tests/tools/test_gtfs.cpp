@@ -790,6 +790,21 @@ class TestGtfs : public QObject {
                                               QFile::ReadUser | QFile::WriteUser);
     }
 
+    // An archive with two entries of one name (which of them is the feed's?) is refused as such.
+    void zipWithTwoEntriesOfOneName() {
+        Files f = gtfsfixture::base();
+        f["stopz.txt"] = "stop_id,stop_name\nA,other\n";
+        const QString path = m_dir.filePath("twice.zip");
+        QVERIFY(gtfsfixture::writeZip(path, f));
+        QByteArray zip = gtfsfixture::readAll(path);
+        QCOMPARE(zip.count("stopz.txt"), 2); // its local and central headers
+        zip.replace("stopz.txt", "stops.txt");
+        gtfs::Feed feed;
+        gtfs::Error error;
+        QVERIFY(!feed.openZipBytes(zip, &error));
+        QCOMPARE(error.text(), QStringLiteral("feed.zip: holds two files of the same name"));
+    }
+
     // A zip archive whose entry expands beyond the size it declares is refused, however it lies.
     void zipEntryLargerThanDeclared() {
         Files f = gtfsfixture::base();
