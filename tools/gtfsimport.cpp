@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
@@ -1069,9 +1070,31 @@ bool splitOptions(const QStringList& args, const QStringList& names, QHash<QStri
     return true;
 }
 
+// Makes the folder `dir` and those above it that are missing. Returns 0, or the errno of the first that
+// could not be made, ENOTDIR with `notAFolder` set for a name on the way that is there but not a folder.
+int makeFolders(const QString& dir, QString* notAFolder) {
+    const QString path = QDir::cleanPath(QFileInfo(dir).absoluteFilePath());
+    for (qsizetype at = 1; at <= path.size(); ++at) {
+        if (at < path.size() && path.at(at) != u'/') continue;
+        const QByteArray prefix = QFile::encodeName(path.left(at));
+        struct stat st;
+        if (::stat(prefix.constData(), &st) == 0) {
+            if (S_ISDIR(st.st_mode)) continue;
+            *notAFolder = path.left(at);
+            return ENOTDIR;
+        }
+        if (::mkdir(prefix.constData(), 0777) != 0 && errno != EEXIST) return errno;
+    }
+    return 0;
+}
+
 bool writeAll(const QString& dir, const std::vector<OutputFile>& files, Error* error) {
-    if (!QDir().mkpath(dir)) {
-        *error = fail(dir, 0, say("the folder cannot be made", "フォルダーを作れません"));
+    QString notAFolder;
+    if (const int failure = makeFolders(dir, &notAFolder)) {
+        const QString why = notAFolder.isEmpty()
+                                ? failureText(safefile::fromErrno(failure))
+                                : say("%1 is not a folder", "%1 はフォルダーではありません").arg(notAFolder);
+        *error = fail(dir, 0, say("the folder cannot be made: %1", "フォルダーを作れません: %1").arg(why));
         return false;
     }
     QString failedPath;
@@ -1147,6 +1170,7 @@ int runImportGtfs(const QStringList& args) {
                          "--number には 1～5 桁の系統番号を指定します"));
     const QString file = routeFileName(number);
     const QString dir = opt.value("out");
+    if (dir.isEmpty()) return usage(say("--out needs a folder", "--out にはフォルダーを指定します"));
     if (QFileInfo(dir).exists() && !QFileInfo(dir).isDir())
         return failed(fail(dir, 0, say("is not a folder", "フォルダーではありません")));
 

@@ -319,6 +319,30 @@ class TestGtfsTool : public QObject {
         QVERIFY2(r.err.contains(feed + "/stops.txt: is a folder, not a file"), qPrintable(r.err));
     }
 
+    // An output folder that cannot be made is named with the reason, and nothing is written.
+    void outputFolderThatCannotBeMade() {
+        const QStringList args{"import-gtfs", gtfsfixture::realFeed(), "--route", "1", "--number", "1",
+                               "--out"};
+        Run r = hy3tool(args + QStringList{""});
+        QCOMPARE(r.exit, 2);
+        QVERIFY2(r.err.contains("--out needs a folder"), qPrintable(r.err));
+        const QString file = fresh("file");
+        QVERIFY(QFile(file).open(QIODevice::WriteOnly));
+        r = hy3tool(args + QStringList{file + "/routes/new"});
+        QCOMPARE(r.exit, 2);
+        QVERIFY2(
+            r.err.contains(file + "/routes/new: the folder cannot be made: " + file + " is not a folder"),
+            qPrintable(r.err));
+        QTemporaryDir top; // read-only, and not the user's the tool runs as where the tests are the superuser
+        QVERIFY(QFile::setPermissions(top.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
+                                                      QFile::ExeOther));
+        r = hy3tool(args + QStringList{top.filePath("routes")}, "C.UTF-8", 0, true);
+        QCOMPARE(r.exit, 2);
+        QVERIFY2(r.err.contains(top.filePath("routes") + ": the folder cannot be made: not allowed"),
+                 qPrintable(r.err));
+        QVERIFY(QDir(top.path()).isEmpty());
+    }
+
     void japaneseMessages() {
         Files f = gtfsfixture::base();
         f["stop_times.txt"] = "trip_id,stop_id,stop_sequence\nT1,A,1\nT1,X9,2\n";
