@@ -380,10 +380,14 @@ Bytes fareFileFromStops(const std::vector<StopRow>& stops) {
         const StopRow& row = stops[e];
         bool lossless = true;
         const QByteArray name = cp932::encode(row.Chimei, &lossless);
-        if (!lossless || name.size() > kMaxNameBytes) {
+        if (!lossless) {
             b.error = Text::tr("stop %1: the name \"%2\" cannot be written in Shift-JIS")
                           .arg(e + 1)
                           .arg(row.Chimei);
+            return b;
+        }
+        if (name.size() > kMaxNameBytes) {
+            b.error = Text::tr("stop %1: the name is longer than %2 bytes").arg(e + 1).arg(kMaxNameBytes);
             return b;
         }
         putInt16(out, int(name.size()));

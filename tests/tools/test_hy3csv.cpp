@@ -286,6 +286,9 @@ class TestHy3Csv : public QObject {
         QVERIFY(!hy3::fareFileFromStops({}).error.isEmpty());
         QVERIFY(hy3::fareFileFromStops({stop(QStringLiteral("バス🚌"), 1, {})}).error.startsWith("stop 1"));
         QVERIFY(hy3::fareFileFromStops(std::vector<StopRow>(302)).error.startsWith("302 stops"));
+        // A name too long for its length field is said to be so (a GTFS stop name can be of any length).
+        QCOMPARE(hy3::fareFileFromStops({stop("A", 1, {}), stop(QString(16384, QChar(0x5B87)), 2, {})}).error,
+                 QStringLiteral("stop 2: the name is longer than 32767 bytes"));
     }
 
     void checkReports_data() {
