@@ -66,7 +66,8 @@ QString say(const char* english, const char* japaneseText) {
 
 QString Error::text() const {
     if (file.isEmpty()) return message;
-    if (line > 0) return say("%1, line %2: %3", "%1 の %2 行目: %3").arg(file).arg(line).arg(message);
+    if (line > 0)
+        return say("%1, line %2: %3", "%1 の %2 行目: %3").arg(file, QString::number(line), message);
     return say("%1: %2", "%1: %2").arg(file, message);
 }
 

@@ -629,8 +629,7 @@ QString boardName(const QString& raw, int stop, QStringList* warnings) {
         const uint code = ch.size() == 2 ? QChar::surrogateToUcs4(ch.at(0), ch.at(1)) : ch.at(0).unicode();
         warnings->append(say("%1 \"%2\": \"%3\" (U+%4) cannot be written in Shift-JIS; it is shown as 〓",
                              "%1「%2」: 「%3」(U+%4) は Shift-JIS で書けないため 〓 にしました")
-                             .arg(where, name, ch)
-                             .arg(code, 4, 16, QChar(u'0')));
+                             .arg(where, name, ch, QStringLiteral("%1").arg(code, 4, 16, QChar(u'0'))));
     }
     return out;
 }
@@ -732,9 +731,7 @@ Import importRoute(const Feed& feed, const ImportRequest& request, const QString
             im.error = fail(QString(), 0,
                             say("route \"%1\" has %2 patterns; there is no pattern %3",
                                 "路線「%1」の停車パターンは %2 個で、パターン %3 はありません")
-                                .arg(request.routeId)
-                                .arg(patterns.size())
-                                .arg(n));
+                                .arg(request.routeId, QString::number(patterns.size()), QString::number(n)));
             return im;
         }
         chosen = &patterns[size_t(n - 1)];
@@ -781,10 +778,8 @@ Import importRoute(const Feed& feed, const ImportRequest& request, const QString
                 im.warnings.append(
                     say("no fare rule from stop %1 \"%2\" to stop %3 \"%4\"; the fare is 0",
                         "停留所 %1「%2」から停留所 %3「%4」への運賃の規則がないため 0 にしました")
-                        .arg(i + 1)
-                        .arg(im.rows[size_t(i)].Chimei)
-                        .arg(r + 1)
-                        .arg(im.rows[size_t(r)].Chimei));
+                        .arg(QString::number(i + 1), im.rows[size_t(i)].Chimei, QString::number(r + 1),
+                             im.rows[size_t(r)].Chimei));
                 continue;
             }
             const long long yen = std::llround(p.yen);
@@ -793,9 +788,8 @@ Import importRoute(const Feed& feed, const ImportRequest& request, const QString
                     fail(p.from->file(), p.line,
                          say("the fare from \"%1\" to \"%2\" is %3 yen; the board holds at most %4",
                              "「%1」から「%2」までの運賃 %3 円は、運賃表示器の上限 %4 円を超えています")
-                             .arg(im.rows[size_t(i)].Chimei, im.rows[size_t(r)].Chimei)
-                             .arg(yen)
-                             .arg(kMaxFare));
+                             .arg(im.rows[size_t(i)].Chimei, im.rows[size_t(r)].Chimei, QString::number(yen),
+                                  QString::number(kMaxFare)));
                 im.rows.clear();
                 return im;
             }
@@ -1129,11 +1123,10 @@ int runGtfsRoutes(const QStringList& args) {
         for (const Pattern& p : r.patterns)
             out += say("  pattern %1: direction %2, %3 trips, %4 stops, %5 → %6 (first trip %7)\n",
                        "  パターン %1: 方向 %2、%3 便、%4 停留所、%5 → %6 (最初の便 %7)\n")
-                       .arg(p.number)
-                       .arg(p.directionId.isEmpty() ? QStringLiteral("-") : p.directionId)
-                       .arg(p.trips)
-                       .arg(p.stopIds.size())
-                       .arg(p.firstName, p.lastName, p.firstTrip);
+                       .arg(QString::number(p.number),
+                            p.directionId.isEmpty() ? QStringLiteral("-") : p.directionId,
+                            QString::number(p.trips), QString::number(p.stopIds.size()), p.firstName,
+                            p.lastName, p.firstTrip);
     }
     printOut(out);
     return kExitDone;
@@ -1193,22 +1186,20 @@ int runImportGtfs(const QStringList& args) {
                    {out.filePath(hy3), im.fareFile}},
                   &error))
         return failed(error);
+    // Each text in one pass, so that an id, a name or a folder holding "%1" does not take the values
+    // that follow it.
     printOut(say("route %1, pattern %2 (direction %3, %4 → %5, bound for %6)\n"
                  "%7: %8 stops, %9 fares, %10 pairs without a fare\n",
                  "路線 %1 パターン %2 (方向 %3、%4 → %5、%6行き)\n"
                  "%7: %8 停留所、運賃 %9 区間、運賃のない区間 %10\n")
-                 .arg(request.routeId)
-                 .arg(im.pattern.number)
-                 .arg(im.pattern.directionId.isEmpty() ? QStringLiteral("-") : im.pattern.directionId)
-                 .arg(im.rows.front().Chimei, im.rows.back().Chimei, im.headsign, QDir(dir).filePath(hy3))
-                 .arg(im.rows.size())
-                 .arg(im.fares)
-                 .arg(im.missingFares));
+                 .arg(request.routeId, QString::number(im.pattern.number),
+                      im.pattern.directionId.isEmpty() ? QStringLiteral("-") : im.pattern.directionId,
+                      im.rows.front().Chimei, im.rows.back().Chimei, im.headsign, QDir(dir).filePath(hy3),
+                      QString::number(im.rows.size()), QString::number(im.fares),
+                      QString::number(im.missingFares)));
     printOut(say("%1: %2 announcements\n%3: %4 readings\n", "%1: 放送 %2 件\n%3: よみ %4 件\n")
-                 .arg(QDir(dir).filePath(tape))
-                 .arg(im.rows.size())
-                 .arg(QDir(dir).filePath(readings))
-                 .arg(im.readings));
+                 .arg(QDir(dir).filePath(tape), QString::number(im.rows.size()), QDir(dir).filePath(readings),
+                      QString::number(im.readings)));
     return kExitDone;
 }
 

@@ -92,12 +92,13 @@ QString asStored(const QString& name) {
 QString checkName(const QString& name, int line) {
     const QString bad = unencodable(name);
     if (!bad.isEmpty())
+        // In one pass: a name holding "%1" is not to take the values that follow it.
         return Text::tr("line %1: the name \"%2\" holds \"%3\" (U+%4), which Shift-JIS cannot hold")
-            .arg(line)
-            .arg(name, bad)
-            .arg(uint(bad.at(0).isHighSurrogate() ? QChar::surrogateToUcs4(bad.at(0), bad.at(1))
-                                                  : bad.at(0).unicode()),
-                 4, 16, QChar(u'0'));
+            .arg(QString::number(line), name, bad,
+                 QStringLiteral("%1").arg(uint(bad.at(0).isHighSurrogate()
+                                                   ? QChar::surrogateToUcs4(bad.at(0), bad.at(1))
+                                                   : bad.at(0).unicode()),
+                                          4, 16, QChar(u'0')));
     if (cp932::encode(name).size() > kMaxNameBytes)
         return Text::tr("line %1: the name is longer than %2 bytes").arg(line).arg(kMaxNameBytes);
     return QString();

@@ -143,8 +143,9 @@ int runImport(const QStringList& args, bool triangle) {
         return kBadInput;
     }
     if (!writeOutput(args[1], file.bytes)) return kUsageOrIo;
-    printOut(stops.rows.size() == 1 ? Text::tr("%1: 1 stop\n").arg(args[1])
-                                    : Text::tr("%1: %2 stops\n").arg(args[1]).arg(stops.rows.size()));
+    printOut(stops.rows.size() == 1
+                 ? Text::tr("%1: 1 stop\n").arg(args[1])
+                 : Text::tr("%1: %2 stops\n").arg(args[1], QString::number(stops.rows.size())));
     return kDone;
 }
 

@@ -90,6 +90,30 @@ class TestGtfsTool : public QObject {
         QVERIFY(r.out.contains("1 pairs without a fare"));
     }
 
+    // Ids, names and folders holding "%1" are shown as they are, and the numbers after them still show.
+    void textsWithPercentSigns() {
+        Files f = gtfsfixture::base();
+        for (const char* file : {"routes.txt", "trips.txt", "fare_rules.txt"})
+            f[file].replace("R1,", "R%2,");
+        f["stops.txt"].replace("A,駅前,", "A,駅%1前,");
+        f["fare_rules.txt"].replace("F150,R%2,Z1,Z1\n", "");
+        const QString feed = fresh("feed"), out = fresh("out%1");
+        QVERIFY(gtfsfixture::writeFolder(feed, f));
+        const Run r = hy3tool({"import-gtfs", feed, "--route", "R%2", "--number", "7", "--out", out});
+        QCOMPARE(r.exit, 0);
+        QVERIFY2(
+            r.out.startsWith("route R%2, pattern 1 (direction 0, 駅%1前 → 中央病院, bound for 中央病院)\n" +
+                             out + "/7.hy3: 4 stops, 5 fares, 1 pairs without a fare\n" + out +
+                             "/7tp.csv: 4 announcements\n"),
+            qPrintable(r.out));
+        QVERIFY2(r.err.contains("no fare rule from stop 1 \"駅%1前\" to stop 2 \"市役所前\"; the fare is 0"),
+                 qPrintable(r.err));
+        const Run list = hy3tool({"gtfs-routes", feed});
+        QVERIFY2(list.out.contains(
+                     "  pattern 1: direction 0, 1 trips, 4 stops, 駅%1前 → 中央病院 (first trip T1)"),
+                 qPrintable(list.out));
+    }
+
     void badInput_data() {
         QTest::addColumn<Files>("files");
         QTest::addColumn<QStringList>("options");

@@ -69,9 +69,10 @@ class TestHy3Tool : public QObject {
         Run r = hy3tool({"import-triangle", sample("123-fares-triangle.csv"), path("123.hy3")});
         QCOMPARE(r.exit, 0);
         QCOMPARE(contents(path("123.hy3")), contents(sample("123.hy3")));
-        r = hy3tool({"import", sample("7-stops.csv"), path("7.hy3")});
+        r = hy3tool({"import", sample("7-stops.csv"), path("7%1.hy3")});
         QCOMPARE(r.exit, 0);
-        QCOMPARE(contents(path("7.hy3")), contents(sample("7.hy3")));
+        QCOMPARE(r.out, path("7%1.hy3") + ": 6 stops\n"); // the name as it is, the count after it
+        QCOMPARE(contents(path("7%1.hy3")), contents(sample("7.hy3")));
         r = hy3tool({"export", sample("7.hy3"), path("7.csv")});
         QCOMPARE(r.exit, 0);
         QCOMPARE(contents(path("7.csv")), contents(sample("7-stops.csv")));
