@@ -1578,11 +1578,12 @@ bool Feed::openZipBytes(const QByteArray& bytes, Error* error) {
 namespace {
 
 // A zip entry by its name at the top of the archive, else in a folder of it (feeds zipped with their
-// folder).
+// folder), else either of those by its name in another case (STOPS.TXT), as a folder's file is found.
 zip_int64_t locate(zip_t* za, const QString& name) {
     const QByteArray n = name.toUtf8();
-    zip_int64_t i = zip_name_locate(za, n.constData(), 0);
-    if (i < 0) i = zip_name_locate(za, n.constData(), ZIP_FL_NODIR);
+    zip_int64_t i = -1;
+    for (const zip_flags_t flags : {0u, ZIP_FL_NODIR, ZIP_FL_NOCASE, ZIP_FL_NOCASE | ZIP_FL_NODIR})
+        if ((i = zip_name_locate(za, n.constData(), flags)) >= 0) break;
     return i;
 }
 

@@ -168,20 +168,30 @@ class TestGtfs : public QObject {
         QCOMPARE(lines.size(), 20);
     }
 
-    // The same feed zipped, at the top of the archive or in a folder of it, gives the same files.
+    // The same feed zipped, at the top of the archive or in a folder of it, gives the same files; so do
+    // names in another case (STOPS.TXT, as some tools on Windows write them), zipped or not.
     void zipAndFolderGiveTheSame() {
-        Files files;
-        for (const QString& name : QDir(gtfsfixture::realFeed()).entryList({"*.txt"}, QDir::Files))
+        Files files, otherCase;
+        for (const QString& name : QDir(gtfsfixture::realFeed()).entryList({"*.txt"}, QDir::Files)) {
             files[name] = gtfsfixture::readAll(gtfsfixture::realFeed() + '/' + name);
+            otherCase[name.startsWith("stop") ? name.toUpper() : name] = files[name];
+        }
         const gtfs::Import plain = importFolder(gtfsfixture::realFeed(), {"1", 3, {}});
+        const QString folder = m_dir.filePath("other-case");
+        QVERIFY(gtfsfixture::writeFolder(folder, otherCase));
+        QStringList feeds{folder};
         for (const QString& inside : {QString(), QStringLiteral("feed")}) {
-            const QString zip = m_dir.filePath(QStringLiteral("real%1.zip").arg(inside));
-            QVERIFY(gtfsfixture::writeZip(zip, files, inside));
-            const gtfs::Import zipped = importFolder(zip, {"1", 3, {}});
-            QVERIFY2(!zipped.error.isSet(), qPrintable(zipped.error.text()));
-            QCOMPARE(zipped.fareFile, plain.fareFile);
-            QCOMPARE(zipped.tapeFile, plain.tapeFile);
-            QCOMPARE(zipped.readingsFile, plain.readingsFile);
+            feeds << m_dir.filePath(QStringLiteral("real%1.zip").arg(inside));
+            QVERIFY(gtfsfixture::writeZip(feeds.last(), files, inside));
+        }
+        feeds << m_dir.filePath("real-other-case.zip");
+        QVERIFY(gtfsfixture::writeZip(feeds.last(), otherCase));
+        for (const QString& feed : feeds) {
+            const gtfs::Import read = importFolder(feed, {"1", 3, {}});
+            QVERIFY2(!read.error.isSet(), qPrintable(feed + ": " + read.error.text()));
+            QCOMPARE(read.fareFile, plain.fareFile);
+            QCOMPARE(read.tapeFile, plain.tapeFile);
+            QCOMPARE(read.readingsFile, plain.readingsFile);
         }
     }
 
