@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -54,6 +55,12 @@ bool parseInteger(SV s, long long* out) {
     if (!s.empty() && s.front() == '+') s.remove_prefix(1);
     const auto r = std::from_chars(s.data(), s.data() + s.size(), *out);
     return !s.empty() && r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+bool validUtf8(SV s) {
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder(QByteArrayView(s.data(), qsizetype(s.size())));
+    return !decoder.hasError();
 }
 
 bool parsePrice(SV s, double* out) {
@@ -762,6 +769,18 @@ Import importRoute(const Feed& feed, const ImportRequest& request, const QString
     Readings readings;
     if (!fares.load(feed, route, zones, zoneCount, &im.error) || !readings.load(feed, &im.error)) return im;
 
+    // The names the board shows are to be text: a stops.txt saved in another encoding (Shift-JIS, as a
+    // spreadsheet on a Japanese system writes it) would give names of nothing but 〓.
+    for (const size_t stop : seq) {
+        const size_t named = stops.named(stop);
+        if (!validUtf8(stops.t.at(named, Stops::Name))) {
+            im.error =
+                fail(stops.t.file(), stops.t.line(named),
+                     say("stop_name is not UTF-8 text (the files of a feed are UTF-8)",
+                         "stop_name が UTF-8 の文字ではありません（フィードのファイルは UTF-8 です）"));
+            return im;
+        }
+    }
     im.rows.resize(size_t(count));
     for (int r = 0; r < count; ++r) {
         StopRow& row = im.rows[size_t(r)];

@@ -126,6 +126,9 @@ class TestGtfsTool : public QObject {
         f["stops.txt"] = "id,stop_name\nA,駅前\n";
         QTest::newRow("missing column") << f << route << "stops.txt, line 1: there is no column \"stop_id\"";
         f = gtfsfixture::base();
+        f["stops.txt"].replace("C,中央町,", "C,\x92\x86\x89\x9B\x92\xAC,"); // 中央町 in Shift-JIS
+        QTest::newRow("name not UTF-8") << f << route << "stops.txt, line 4: stop_name is not UTF-8 text";
+        f = gtfsfixture::base();
         f["stop_times.txt"] = "trip_id,stop_id,stop_sequence\nT1,A,1\nT1,B,2\nT1,X9,3\n";
         QTest::newRow("unknown stop")
             << f << route << "stop_times.txt, line 4: stop_id \"X9\" is not in stops.txt";
