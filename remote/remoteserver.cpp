@@ -204,6 +204,12 @@ void Server::readHead(QTcpSocket* socket) {
     socket->disconnect(this);
     for (QTimer* t : socket->findChildren<QTimer*>())
         delete t;
+    // The WebSocket layer answers each ping with a pong of its own, which send() never sees: a peer that
+    // pings without reading would pile them up here without end. Looked at as each read comes in, before
+    // the WebSocket layer takes it, a backlog past the bound cuts the connection.
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
+        if (socket->bytesToWrite() > m_maxQueued) socket->abort();
+    });
     m_ws->handleConnection(socket);
 }
 

@@ -281,9 +281,18 @@ class RemoteServerTest : public QObject {
         QVERIFY(!now.pair(s.server.pairingCode()).isEmpty());
     }
 
-    // A page that never reads while the program keeps answering it: its backlog is bounded, the
+    // A page that never reads while it is answered over and over: by the program (unpaired presses) or
+    // by the WebSocket layer itself (pings, each answered with a pong). Its backlog is bounded, the
     // connection dropped, and the others are served as before.
+    void aClientThatNeverReadsIsDropped_data() {
+        QTest::addColumn<char>("opcode");
+        QTest::addColumn<QByteArray>("payload");
+        QTest::newRow("presses") << char(0x81) << QByteArray(R"({"type":"press","key":"Route"})");
+        QTest::newRow("pings") << char(0x89) << QByteArray(125, 'p');
+    }
     void aClientThatNeverReadsIsDropped() {
+        QFETCH(char, opcode);
+        QFETCH(QByteArray, payload);
         Served s;
         s.server.setMaxQueuedBytes(64 * 1024);
         QTcpSocket slow;
@@ -297,12 +306,11 @@ class RemoteServerTest : public QObject {
             "Sec-WebSocket-Version: 13\r\nOrigin: " +
             origin + "\r\n\r\n");
         QTRY_COMPARE(s.server.webSocketCount(), 1);
-        // Every unpaired press is answered; a masked frame of a press, sent over and over.
-        const QByteArray text = R"({"type":"press","key":"Route"})";
+        // One masked frame, sent over and over.
         QByteArray frame;
-        frame.append(char(0x81)).append(char(0x80 | text.size())).append("\1\2\3\4");
-        for (qsizetype i = 0; i < text.size(); ++i)
-            frame.append(char(text[i] ^ "\1\2\3\4"[i % 4]));
+        frame.append(opcode).append(char(0x80 | payload.size())).append("\1\2\3\4");
+        for (qsizetype i = 0; i < payload.size(); ++i)
+            frame.append(char(payload[i] ^ "\1\2\3\4"[i % 4]));
         Peer good(s.port);
         QVERIFY(good.waitOpen());
         good.pair(s.server.pairingCode());
