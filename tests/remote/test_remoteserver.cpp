@@ -18,8 +18,11 @@ struct FakeConsole : remote::Console {
     remote::State current;
     int stateReads = 0;
     FakeConsole() { current.enabled = QList<bool>(remote::keyNames().size(), true); }
+    // Run inside the press of "Reset", as a press that opens a dialog runs the dialog's own loop.
+    std::function<void()> dialog;
     bool press(const QString& key) override {
         pressed << key;
+        if (key == QLatin1String("Reset") && dialog) dialog();
         pressedInPause += platform::inputHeld();
         if (key == QLatin1String("Digit1")) current.route += u'1';
         return key != QLatin1String("DataBack");
@@ -343,6 +346,31 @@ class RemoteServerTest : public QObject {
         QCOMPARE(s.console.pressed.size(), 0);
         QCOMPARE(p.last("ack").value("id").toInt(), 3);
         QCOMPARE(s.console.pressedInPause, 0);
+    }
+
+    // A press that opens a dialog runs the dialog's loop before it returns. Presses that come meanwhile
+    // are refused at once, as clicks on the console are while a dialog is in front, and are not run
+    // once the dialog has gone either.
+    void pressesWhileAPressHoldsADialogAreRefused() {
+        Served s;
+        Peer p(s.port);
+        QVERIFY(p.waitOpen());
+        p.pair(s.server.pairingCode());
+        bool refusedInDialog = false;
+        s.console.dialog = [&] {
+            p.press("Digit1", 1);
+            p.press("Route", 2);
+            refusedInDialog = QTest::qWaitFor([&] { return p.last("ack").value("id").toInt() == 2; }, 3000);
+        };
+        p.press("Reset", 0);
+        p.press("Section", 3); // sent with the one that opens the dialog, in the same read
+        QTRY_COMPARE(p.count("ack"), 4);
+        QVERIFY(refusedInDialog);
+        QTest::qWait(100);
+        QCOMPARE(s.console.pressed, QStringList({"Reset"}));
+        for (const QJsonObject& ack : std::as_const(p.received))
+            if (ack.value("type") == QLatin1String("ack"))
+                QCOMPARE(ack.value("accepted").toBool(), ack.value("key") == QLatin1String("Reset"));
     }
 
     // The state goes to every paired page when it changes, once per turn however often it changed, and
