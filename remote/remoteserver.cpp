@@ -257,10 +257,14 @@ Server::Client* Server::clientOf(QWebSocket* socket) const {
 void Server::closeSoon(QWebSocket* socket, QWebSocketProtocol::CloseCode code) {
     socket->disconnect(this);
     // What was sent last (the reason) goes out before the close; a peer that does not answer the close
-    // within a second is cut off.
+    // within a second is cut off. The socket goes either way: one that has closed by then emits nothing
+    // more, and waiting for its "disconnected" would keep it for good.
     socket->close(code);
     connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
-    QTimer::singleShot(1000, socket, [socket] { socket->abort(); });
+    QTimer::singleShot(1000, socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
+    });
 }
 
 void Server::drop(Client* client, std::optional<QWebSocketProtocol::CloseCode> code) {

@@ -234,6 +234,8 @@ class RemoteServerTest : public QObject {
         p.send(R"({"type":"pair","code":"1"})");
         QCOMPARE(p.received.size(), 0);
         QCOMPARE(s.server.webSocketCount(), 0);
+        // Nothing of the refused connection is kept.
+        QTRY_COMPARE(s.server.findChildren<QWebSocket*>().size(), 0);
     }
 
     void onlyThePageAndTheSocketAreServed() {
@@ -277,6 +279,7 @@ class RemoteServerTest : public QObject {
         QCOMPARE(extra.lastError(), QStringLiteral("busy"));
         QTRY_VERIFY(extra.closed);
         QCOMPARE(s.server.webSocketCount(), 20);
+        QTRY_COMPARE(s.server.findChildren<QWebSocket*>().size(), 20);
         peers.pop_back();
         QTRY_COMPARE(s.server.webSocketCount(), 19);
         Peer now(s.port);
