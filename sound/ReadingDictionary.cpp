@@ -1,6 +1,8 @@
 #include "sound/ReadingDictionary.h"
 
-#include <QFile>
+#include "companion/runtimeerror.h"
+#include "companion/safefile.h"
+
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <algorithm>
@@ -83,14 +85,17 @@ void ReadingDictionary::add(const QString& word, const QString& reading) {
 }
 
 ReadingDictionary ReadingDictionary::load(const QString& path) {
-    QFile file(path);
-    if (!file.exists()) return {};
-    ReadingDictionary dict;
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Only a plain file is read: a named pipe or a device under the name would hold the caller (the
+    // console, when the first announcement is spoken) for as long as nothing writes to it.
+    QByteArray bytes;
+    const int code = safefile::readBounded(path, kMaxFileBytes + 1, &bytes);
+    if (code == rterr::kFileNotFound || code == rterr::kPathNotFound) return {};
+    if (code != rterr::kNone) {
+        ReadingDictionary dict;
         dict.m_problems << QStringLiteral("%1: 開けません").arg(path);
         return dict;
     }
-    return parse(file.read(kMaxFileBytes + 1), path);
+    return parse(bytes, path);
 }
 
 QString ReadingDictionary::apply(const QString& text) const {

@@ -13,7 +13,8 @@ QString SpeechSettings::defaultPath() {
 
 SpeechSettings SpeechSettings::load(const QString& path) {
     SpeechSettings s;
-    if (!QFileInfo::exists(path)) return s;
+    // Only a plain file: the settings reader would wait on a named pipe under the name for ever.
+    if (!QFileInfo(path).isFile()) return s;
     QSettings ini(path, QSettings::IniFormat);
     const int backend = ini.value(QStringLiteral("Speech/Backend"), 0).toInt();
     s.backend = backend >= 0 && backend <= 2 ? SpeechBackend(backend) : SpeechBackend::Automatic;
@@ -25,6 +26,8 @@ SpeechSettings SpeechSettings::load(const QString& path) {
 }
 
 bool SpeechSettings::save(const QString& path) const {
+    // The writer reads the old file first; anything but a plain file under the name is left alone.
+    if (QFileInfo::exists(path) && !QFileInfo(path).isFile()) return false;
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSettings ini(path, QSettings::IniFormat);
     ini.setValue(QStringLiteral("Speech/Backend"), int(backend));

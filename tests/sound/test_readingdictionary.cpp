@@ -1,7 +1,10 @@
 // The user's reading dictionary: which lines count, what is reported, and the longest match first.
 #include "sound/ReadingDictionary.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 
 using speech::ReadingDictionary;
 
@@ -52,6 +55,23 @@ class TestReadingDictionary : public QObject {
         QCOMPARE(huge.problems().size(), 1);
         QCOMPARE(ReadingDictionary::load(QStringLiteral("/nonexistent/readings.txt")).size(), 0);
         QVERIFY(ReadingDictionary::load(QStringLiteral("/nonexistent/readings.txt")).problems().isEmpty());
+    }
+
+    void onlyAPlainFileIsRead() {
+        // A named pipe under the name is refused at once, not waited on.
+        QTemporaryDir dir;
+        const QString pipe = dir.filePath(QStringLiteral("readings.txt"));
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        const ReadingDictionary refused = ReadingDictionary::load(pipe);
+        QCOMPARE(refused.size(), 0);
+        QCOMPARE(refused.problems(), QStringList{pipe + QStringLiteral(": 開けません")});
+
+        const QString file = dir.filePath(QStringLiteral("plain.txt"));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("駅\tエキ\n");
+        f.close();
+        QCOMPARE(ReadingDictionary::load(file).apply(QStringLiteral("駅前")), QStringLiteral("エキ前"));
     }
 };
 

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
@@ -22,6 +23,7 @@
 #include <QTimer>
 #include <QtEndian>
 #include <functional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -334,6 +336,13 @@ class TestSpeech : public QObject {
         QCOMPARE(clamped.backend, SpeechBackend::Automatic);
         QCOMPARE(clamped.speed, SpeechSettings::kMaxSpeed);
         QCOMPARE(clamped.volume, 0);
+
+        // A named pipe in the file's place is neither waited on nor written through.
+        const QString pipe = m_dir.filePath(QStringLiteral("pipe.ini"));
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        QCOMPARE(SpeechSettings::load(pipe), SpeechSettings{});
+        QVERIFY(!s.save(pipe));
+        QVERIFY(!QFileInfo(pipe).isFile());
     }
 
     void adjustmentDialog() {
