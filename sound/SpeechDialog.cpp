@@ -85,6 +85,7 @@ SpeechDialog::SpeechDialog(const SpeechSettings& settings, const QString& inUse,
 
     m_inUse = new QLabel(this);
     m_inUse->setObjectName(QStringLiteral("inUse"));
+    m_inUse->setWordWrap(true);
     setInUse(inUse);
 
     auto* form = new QFormLayout;

@@ -309,11 +309,21 @@ int32_t JapaneseSpeech::IsSpeaking() {
 
 void JapaneseSpeech::ShowAdjustment(QWidget* owner, const QString& title) {
     const SpeechSettings before = m_settings;
-    SpeechDialog dialog(m_settings, backendName(), title, owner);
-    connect(&dialog, &SpeechDialog::tryRequested, this, [this, &dialog](const SpeechSettings& trial) {
+    // A voice file that is no voice is passed over for another; the user is told so, since the voice
+    // heard is then not the one chosen.
+    auto inUse = [this] {
+        QString name = backendName();
+        const QString& voice = m_settings.voiceFile;
+        if (!name.isEmpty() && !voice.isEmpty() && !speech::OpenJTalkSynth::isVoiceFile(voice))
+            name += QStringLiteral("（音声ファイル「%1」は声として読めないので、ほかの声で読みます）")
+                        .arg(QFileInfo(voice).fileName());
+        return name;
+    };
+    SpeechDialog dialog(m_settings, inUse(), title, owner);
+    connect(&dialog, &SpeechDialog::tryRequested, this, [this, &dialog, inUse](const SpeechSettings& trial) {
         applySettings(trial, false);
         reloadReadings(); // what the user has just written in the dictionary is tried too
-        dialog.setInUse(backendName());
+        dialog.setInUse(inUse());
         Speak(trial.testPhrase);
     });
     connect(&dialog, &SpeechDialog::stopRequested, this, &JapaneseSpeech::Stop);

@@ -1,5 +1,7 @@
 #include "sound/SpeechJTalk.h"
 
+#include "companion/safefile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -8,6 +10,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <algorithm>
 
 namespace speech {
 
@@ -23,8 +26,37 @@ QString OpenJTalkSynth::bundledVoice() {
     return {};
 }
 
+bool OpenJTalkSynth::isVoiceFile(const QString& path) {
+    QFile file(path);
+    if (path.isEmpty() || safefile::openForReading(path, file) != 0) return false;
+    // The header is text of a few kilobytes before [DATA]; the positions in it count from the byte after
+    // the line end that follows [DATA].
+    constexpr qint64 kMaxHeader = 256 * 1024;
+    const QByteArray head = file.read(kMaxHeader);
+    if (!head.startsWith("[GLOBAL]")) return false;
+    const qsizetype data = head.indexOf("\n[DATA]");
+    const qsizetype position = head.indexOf("\n[POSITION]");
+    if (data < 0 || position < 0 || position > data) return false;
+    qsizetype dataStart = data + 7;
+    if (dataStart < head.size() && head[dataStart] == '\r') ++dataStart;
+    if (dataStart < head.size() && head[dataStart] == '\n') ++dataStart;
+    qint64 needed = 0;
+    for (const QByteArray& line : head.mid(position, data - position).split('\n')) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon < 0) continue;
+        for (const QByteArray& range : line.mid(colon + 1).trimmed().split(',')) {
+            const QList<QByteArray> ends = range.split('-');
+            bool ok = ends.size() == 2;
+            const qint64 last = ok ? ends[1].trimmed().toLongLong(&ok) : 0;
+            if (!ok || last < 0) return false;
+            needed = std::max(needed, last + 1);
+        }
+    }
+    return needed > 0 && file.size() >= dataStart + needed;
+}
+
 QString OpenJTalkSynth::findVoice(const QString& configured) {
-    if (!configured.isEmpty() && QFileInfo(configured).isFile()) return configured;
+    if (!configured.isEmpty() && isVoiceFile(configured)) return configured;
     if (const QString bundled = bundledVoice(); !bundled.isEmpty()) return bundled;
     QStringList folders;
     for (const QString& data : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))

@@ -15,9 +15,13 @@ class OpenJTalkSynth : public SpeechSynth {
     // `voiceFile` is the *.htsvoice to speak with.
     explicit OpenJTalkSynth(const QString& voiceFile) : m_voice(voiceFile) {}
 
-    // The voice to use: `configured` when it is an existing file, else the voice shipped with the
-    // program, else the first *.htsvoice in the usual folders; "" when there is none.
+    // The voice to use: `configured` when it is a voice file (isVoiceFile), else the voice shipped with
+    // the program, else the first *.htsvoice in the usual folders; "" when there is none.
     static QString findVoice(const QString& configured);
+    // Whether `path` is a plain file that holds a whole HTS voice as far as its header tells: the header
+    // sections, and data at least as long as the header says. A file of another kind, or one cut short,
+    // would make every phrase fail and the announcements silent.
+    static bool isVoiceFile(const QString& path);
     // The voice shipped with the program: beside an installed executable, else in the source tree.
     static QString bundledVoice();
     // The katakana reading of `text` from Open JTalk's own text analysis (its trace output).

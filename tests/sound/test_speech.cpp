@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
@@ -384,24 +385,50 @@ class TestSpeech : public QObject {
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("not a voice");
         f.close();
-        QCOMPARE(speech::OpenJTalkSynth::findVoice(voice), voice);
         QVERIFY(speech::OpenJTalkSynth::findVoice(m_dir.filePath(QStringLiteral("none.htsvoice"))) !=
                 m_dir.filePath(QStringLiteral("none.htsvoice")));
     }
 
-    void brokenVoiceFileSpeaksNothing() {
-        if (speech::OpenJTalkSynth::program().isEmpty()) QSKIP("open_jtalk is not installed");
-        const QString voice = m_dir.filePath(QStringLiteral("broken.htsvoice"));
+    // A voice file the synthesiser cannot load (another kind of file, one cut short) would leave every
+    // announcement silent: it is passed over for another voice, and the adjustment dialog says so.
+    void brokenVoiceFilePassedOver() {
+        using speech::OpenJTalkSynth;
+        const QString bundled = OpenJTalkSynth::bundledVoice();
+        QVERIFY(OpenJTalkSynth::isVoiceFile(bundled));
+        QFile whole(bundled);
+        QVERIFY(whole.open(QIODevice::ReadOnly));
+        const QByteArray bytes = whole.readAll();
+        const QString cut = m_dir.filePath(QStringLiteral("cut.htsvoice"));
+        QFile f(cut);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes.left(bytes.size() - 1));
+        f.close();
+        const QString broken = m_dir.filePath(QStringLiteral("broken.htsvoice"));
+        for (const QString& voice : {broken, cut, m_dir.path()}) {
+            QVERIFY2(!OpenJTalkSynth::isVoiceFile(voice), qPrintable(voice));
+            QCOMPARE(OpenJTalkSynth::findVoice(voice), bundled);
+        }
+
+        if (OpenJTalkSynth::program().isEmpty()) QSKIP("open_jtalk is not installed");
         SpeechSettings s;
-        s.voiceFile = voice;
+        s.voiceFile = broken;
         JapaneseSpeech engine(options());
         engine.applySettings(s, false);
         QCOMPARE(engine.backendName(), QStringLiteral("Open JTalk"));
         QSignalSpy started(&engine, &JapaneseSpeech::started);
+        // The text reaches the synthesiser as text only, never through a shell.
         engine.Speak(QStringLiteral("'; rm -rf / #「次は」$(echo x)"));
-        QTest::qWait(1000);
-        QCOMPARE(started.size(), 0);
-        QCOMPARE(engine.IsSpeaking(), 0);
+        QVERIFY(started.wait(5000));
+        engine.Stop();
+        QString told;
+        whenModal([&told](QDialog* d) {
+            told = d->findChild<QLabel*>(QStringLiteral("inUse"))->text();
+            d->reject();
+        });
+        engine.ShowAdjustment(nullptr, QStringLiteral("音声の調節"));
+        QVERIFY2(told.contains(QStringLiteral("broken.htsvoice")) &&
+                     told.contains(QStringLiteral("ほかの声")),
+                 qPrintable(told));
     }
 };
 
