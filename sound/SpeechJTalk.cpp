@@ -106,7 +106,7 @@ QString OpenJTalkSynth::readingFromTrace(const QByteArray& trace) {
         // 表層形,品詞,細分類1,細分類2,細分類3,活用型,活用形,原形,読み,発音,...
         const QStringList f = line.split(u',');
         if (f.size() < 10) continue;
-        out += f[1] == QStringLiteral("記号") ? f[0] : f[9];
+        out += f[1] == QStringLiteral("記号") ? symbolReading(f[0], f[9]) : f[9];
     }
     return cleanReading(out);
 }

@@ -289,6 +289,12 @@ QString cleanReading(const QString& reading) {
     return out;
 }
 
+QString symbolReading(const QString& surface, const QString& pronunciation) {
+    for (QChar c : pronunciation)
+        if (c.unicode() >= u'ァ' && c.unicode() <= u'ヺ') return pronunciation;
+    return surface;
+}
+
 QString prepareText(const QString& text) {
     QString clean;
     clean.reserve(text.size());
@@ -466,7 +472,7 @@ QString KanaReader::read(const QString& text) {
         }
         const QString said = w.pronunciation();
         if (!said.isEmpty())
-            out += isPause(w) ? w.surface : said;
+            out += isPause(w) ? symbolReading(w.surface, said) : said;
         else
             out += unknownWordReading(w.surface);
     }

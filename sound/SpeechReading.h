@@ -47,6 +47,10 @@ QString unknownWordReading(const QString& surface);
 // Keeps the katakana, ー and the pauses (、。？！) of a reading; drops what no synthesiser should spell.
 QString cleanReading(const QString& reading);
 
+// A word the dictionary files as a symbol, as it is said: by its pronunciation when that is a word
+// (Ａ エイ, a letter of an announcement's "Ａ乗り場"), else as itself (the pauses, marks nobody says).
+QString symbolReading(const QString& surface, const QString& pronunciation);
+
 class KanaReader {
   public:
     explicit KanaReader(const QString& dictionary = kNaistDictionary);

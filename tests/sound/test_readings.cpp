@@ -107,6 +107,9 @@ const Case kCases[] = {
     {"ご乗車ありがとうございます。", "ゴジョーシャアリガトーゴザイマス。"},
     {"LRTの停留場", "エルアールティーノテーリュージョー"},
     {"JR宇都宮駅", "ジェイアールウツノミヤエキ"},
+    // A letter alone, as the files write it in full width or not: said, never left out.
+    {"Ａ乗り場", "エイノリバ"},
+    {"のりばB", "ノリバビー"},
 };
 
 } // namespace
