@@ -8,6 +8,7 @@
 #include "companion/messagebox.h"
 #include "companion/platform.h"
 #include "companion/programsettings.h"
+#include "sound/SpeechChoice.h"
 #include "sound/SpeechEngine.h"
 #include "sound/soundbackend.h"
 #include "sound/tapefile.h"
@@ -50,7 +51,10 @@ int printReadings(int argc, char** argv, const CommandLine& command, bool japane
     const QStringList readings = speechReadings(texts, {}, &problems);
     for (const QString& problem : problems)
         print(stderr, problem + u'\n');
-    if (readings.join(QString()).isEmpty() && !texts.join(QString()).trimmed().isEmpty()) {
+    // Nothing to say at all comes from a missing synthesiser, or from a text of nothing but marks that no
+    // voice says (★★★); only the first is a failure.
+    if (readings.join(QString()).isEmpty() && !texts.join(QString()).trimmed().isEmpty() &&
+        !speech::synthCanStart(SpeechSettings::load(speech::settingsPath({})))) {
         print(stderr, japanese ? QStringLiteral("使用できる音声合成がありません\n")
                                : QStringLiteral("no speech synthesiser is available\n"));
         return 1;

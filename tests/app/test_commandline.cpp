@@ -195,6 +195,12 @@ class CommandLineTest : public QObject {
                  QStringLiteral("1\t次は、山田橋です。\tツギワ、ヤマダバシデス。\n2\t\t\n"
                                 "3\t運賃は300円です。\tウンチンワサンビャクエンデス。\n"));
 
+        // Marks that no voice says read as nothing; that is no missing synthesiser.
+        run(p, {"--reading", "★★★"}, dir.filePath(QStringLiteral("config")));
+        QCOMPARE(p.exitCode(), 0);
+        QCOMPARE(p.readAllStandardOutput(), QByteArray("\n"));
+        QVERIFY(p.readAllStandardError().isEmpty());
+
         run(p, {"--reading-file", dir.filePath(QStringLiteral("none.csv"))},
             dir.filePath(QStringLiteral("config")));
         QCOMPARE(p.exitCode(), 1);
