@@ -305,6 +305,12 @@ QString prepareText(const QString& text) {
             (i + 4 >= text.size() || digitValue(text[i + 4]) < 0))
             continue;
         if (text[i] == QChar(0xFFFD)) continue; // bytes of the file that were not text
+        // Control characters are no text either; a NUL ends the text for Open JTalk, which then says
+        // nothing of the phrase. They stand between words, so a blank takes their place.
+        if (text[i].unicode() < 0x20 || text[i].unicode() == 0x7F) {
+            clean += u' ';
+            continue;
+        }
         clean += text[i];
     }
     for (const auto& [word, reading] : kAnnouncementWords)

@@ -32,7 +32,7 @@ QString preferredDictionary();
 
 // The fixes the program makes before any synthesiser sees a text: words of bus announcements that the
 // dictionaries read another way without context (お降り as オフリ, 行き as イキ), bytes of the file that
-// were not text, and "1,000" grouping.
+// were not text (and control characters, as blanks), and "1,000" grouping.
 QString prepareText(const QString& text);
 
 // The katakana reading of the number `value` followed by the counter `counter` ("分", "本", "日", ...),

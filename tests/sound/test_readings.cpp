@@ -188,6 +188,10 @@ class TestReadings : public QObject {
             const QString reading =
                 speechReadings({QStringLiteral("次は、丗𠮷ヶ前です。")}, options(engine)).first();
             QCOMPARE(reading, QStringLiteral("ツギワ、マエデス。"));
+            // Control characters in a damaged file are not read, and do not silence what follows them.
+            const QString damaged = QChar(0) + QStringLiteral("次は、\x01駅前\x7fです。");
+            QCOMPARE(speechReadings({damaged}, options(engine)).first(),
+                     QStringLiteral("ツギワ、エキマエデス。"));
         }
     }
 
