@@ -28,8 +28,10 @@ QStringList argumentList(int argc, char** argv) {
     return list;
 }
 
+// Every byte, a NUL of a damaged announcement file too: the lines after it are not lost.
 void print(FILE* to, const QString& text) {
-    std::fputs(text.toLocal8Bit().constData(), to);
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), to);
 }
 
 // --reading and --reading-file: the readings the announcement voice speaks, without any window.

@@ -195,6 +195,14 @@ class CommandLineTest : public QObject {
                  QStringLiteral("1\t次は、山田橋です。\tツギワ、ヤマダバシデス。\n2\t\t\n"
                                 "3\t運賃は300円です。\tウンチンワサンビャクエンデス。\n"));
 
+        // A NUL in a damaged file is neither read nor the end of what is printed.
+        QVERIFY(tape.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        tape.write(QByteArray("\"\0\",0,0\r\n4時,0,0\r\n", 19));
+        tape.close();
+        run(p, {"--reading-file", tape.fileName()}, dir.filePath(QStringLiteral("config")));
+        QCOMPARE(p.exitCode(), 0);
+        QCOMPARE(p.readAllStandardOutput(), QByteArray("1\t\0\t\n2\t4時\tヨジ\n", 19));
+
         // Marks that no voice says read as nothing; that is no missing synthesiser.
         run(p, {"--reading", "★★★"}, dir.filePath(QStringLiteral("config")));
         QCOMPARE(p.exitCode(), 0);
