@@ -161,10 +161,17 @@ void Application::loadKeys() {
     LoadedKeyMap loaded = loadKeyMap(m_keyMapFile);
     m_keys->setMap(std::move(loaded.map));
     if (loaded.problems.isEmpty()) return;
-    // Told once, all lines together; the lines are skipped and everything else works.
+    // Told once, all lines together; the lines are skipped and everything else works. A file of many
+    // bad lines names the first few, so that the message stays on the screen with its button.
+    constexpr qsizetype kLinesTold = 10;
     QStringList lines;
-    for (const KeyMapProblem& p : loaded.problems)
+    for (const KeyMapProblem& p : loaded.problems) {
+        if (lines.size() == kLinesTold) {
+            lines << QStringLiteral("ほか %1 件").arg(loaded.problems.size() - kLinesTold);
+            break;
+        }
         lines << (p.line > 0 ? QStringLiteral("%1 行目: %2").arg(p.line).arg(p.text) : p.text);
+    }
     MsgBox(m_panel.get(), {QStringLiteral("キー割り当てファイル「%1」の次の行は使いません。\r\n%2")
                                .arg(loaded.file, lines.join(QStringLiteral("\r\n"))),
                            kAppTitle, MsgIcon::Exclamation, MsgButtons::Ok, MsgResult::Ok});

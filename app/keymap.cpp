@@ -57,6 +57,12 @@ std::optional<QKeyCombination> parseKey(const QString& name) {
     return key;
 }
 
+// A name from the file as a message quotes it: a long one is cut short.
+QString quoted(const QString& name) {
+    constexpr qsizetype kMaxQuoted = 40;
+    return name.size() <= kMaxQuoted ? name : name.left(kMaxQuoted - 1) + QChar(0x2026);
+}
+
 QStringList splitKeys(const QString& value) {
     return value.split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
@@ -137,14 +143,14 @@ KeyMap KeyMap::parse(const QByteArray& bytes, QList<KeyMapProblem>* problems) {
         const QString name = line.left(eq).trimmed();
         const auto action = actionFromName(name);
         if (!action) {
-            problem(lineNo, QStringLiteral("動作「%1」はありません").arg(name));
+            problem(lineNo, QStringLiteral("動作「%1」はありません").arg(quoted(name)));
             continue;
         }
         for (const QString& keyName : splitKeys(line.mid(eq + 1))) {
             if (const auto key = parseKey(keyName))
                 map.bind(*key, *action);
             else
-                problem(lineNo, QStringLiteral("キー「%1」は読めません").arg(keyName));
+                problem(lineNo, QStringLiteral("キー「%1」は読めません").arg(quoted(keyName)));
         }
     }
     return map;
