@@ -125,6 +125,8 @@ KeyMap KeyMap::parse(const QByteArray& bytes, QList<KeyMapProblem>* problems) {
     if (content.startsWith(QChar(0xFEFF))) content.remove(0, 1);
     const QStringList lines = content.split(QLatin1Char('\n'));
     bool inKeys = false;
+    bool keysSeen = false;
+    bool othersSeen = false; // lines outside [Keys], which are not used
     for (int i = 0; i < lines.size(); ++i) {
         const int lineNo = i + 1;
         const QString line = lines[i].trimmed();
@@ -132,9 +134,13 @@ KeyMap KeyMap::parse(const QByteArray& bytes, QList<KeyMapProblem>* problems) {
             continue;
         if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
             inKeys = line.mid(1, line.size() - 2).trimmed().compare(kSection, Qt::CaseInsensitive) == 0;
+            keysSeen = keysSeen || inKeys;
             continue;
         }
-        if (!inKeys) continue;
+        if (!inKeys) {
+            othersSeen = true;
+            continue;
+        }
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (eq < 0) {
             problem(lineNo, QStringLiteral("「動作 = キー」の形ではありません"));
@@ -153,6 +159,10 @@ KeyMap KeyMap::parse(const QByteArray& bytes, QList<KeyMapProblem>* problems) {
                 problem(lineNo, QStringLiteral("キー「%1」は読めません").arg(quoted(keyName)));
         }
     }
+    // A file with lines but no [Keys] (one written without its heading, or not a key file at all)
+    // leaves every button without a key: that is said, not left for the user to find out.
+    if (!keysSeen && othersSeen)
+        problem(0, QStringLiteral("「[Keys]」の行がないので、キーは一つも割り当てられません"));
     return map;
 }
 

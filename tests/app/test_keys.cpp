@@ -150,6 +150,29 @@ class KeysTest : public QObject {
         QVERIFY(!map.action(QKeyCombination(Qt::Key_Return))); // not named: no key
     }
 
+    void aFileWithoutKeysIsTold_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("lines without their heading")
+            << QByteArray("Reset = Return\nDataForward = X\n") << true;
+        QTest::newRow("not a key file") << QByteArray("\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR", 16) << true;
+        QTest::newRow("empty") << QByteArray("") << false;
+        QTest::newRow("comments only") << QByteArray("# none\n\n; none\n") << false;
+    }
+    // Every button is left without a key: said once for the whole file, not line by line.
+    void aFileWithoutKeysIsTold() {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, told);
+        QList<KeyMapProblem> problems;
+        const KeyMap map = KeyMap::parse(text, &problems);
+        QCOMPARE(problems.size(), told ? 1 : 0);
+        if (told) {
+            QCOMPARE(problems[0].line, 0);
+            QVERIFY(problems[0].text.contains("[Keys]"));
+        }
+        QVERIFY(!map.action(QKeyCombination(Qt::Key_Return)));
+    }
+
     // Hundreds of bad lines, one with a key name thousands of letters long: the message names the
     // first few, each short, and how many more there are, so that it fits on the screen.
     void manyBadLinesStayOnTheScreen() {
