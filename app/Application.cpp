@@ -334,6 +334,10 @@ void Application::start() {
 void Application::endWithoutQuestion() {
     if (m_starting) {
         m_endAsked = true;
+        // Start-up may be inside a message box (a modal loop) that nobody is there to answer: that loop
+        // ends now, and any start-up opens after it returns at once, so that start-up goes through
+        // and the shut-down runs at its end.
+        QCoreApplication::exit(0);
         return;
     }
     quit();

@@ -39,18 +39,19 @@ struct Program {
     QProcess process;
     QString settings() const { return dir.filePath("731.in4"); }
 
-    bool start() {
+    bool start(const QStringList& arguments = {}) {
         const QString exe = dir.filePath("731");
         if (!QFile::copy(FB_BINARY_DIR "/app/731", exe)) return false;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
         process.setProcessEnvironment(env);
         // Whoever runs the tests may ignore SIGINT or SIGHUP; the program gets them as a desktop would.
         process.setChildProcessModifier([] {
             std::signal(SIGINT, SIG_DFL);
             std::signal(SIGHUP, SIG_DFL);
         });
-        process.start(exe, {});
+        process.start(exe, arguments);
         if (!process.waitForStarted(10000)) return false;
         QDeadlineTimer deadline(20000);
         while (!deadline.hasExpired()) {
@@ -79,6 +80,22 @@ class EndingTest : public QObject {
         QVERIFY(p.start());
         QVERIFY(!QFile::exists(p.settings()));
         p.send(sig);
+        QVERIFY2(p.process.waitForFinished(20000), "the program did not end");
+        QCOMPARE(p.process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.process.exitCode(), 0);
+        QCOMPARE(QFileInfo(p.settings()).size(), 608);
+    }
+
+    // A message at start-up (here a key file with a bad line) is not waited on: the signal that comes
+    // meanwhile, before the box or while it is up, ends the program as it would a minute later.
+    void signalDuringAStartUpMessage() {
+        Program p;
+        QFile keys(p.dir.filePath("keys.ini"));
+        QVERIFY(keys.open(QIODevice::WriteOnly));
+        keys.write("[Keys]\nTeleport = T\n");
+        keys.close();
+        QVERIFY(p.start({QStringLiteral("--keys"), keys.fileName()}));
+        p.send(SIGTERM);
         QVERIFY2(p.process.waitForFinished(20000), "the program did not end");
         QCOMPARE(p.process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.process.exitCode(), 0);
