@@ -542,9 +542,9 @@ class TestGtfs : public QObject {
                 gtfs::setScanForTest(scan);
                 const QStringList got = rows(text, true);
                 gtfs::setScanForTest(-1);
-                QVERIFY2(got == whole, qPrintable(QStringLiteral("%1 scan after %2 lines")
-                                                      .arg(scans[scan])
-                                                      .arg(12 + shift)));
+                QVERIFY2(
+                    got == whole,
+                    qPrintable(QStringLiteral("%1 scan after %2 lines").arg(scans[scan]).arg(12 + shift)));
             }
             for (const std::vector<std::string_view>& list : lists) {
                 const QStringList all = listedRows(text, list, false);
