@@ -326,7 +326,23 @@ void Application::start() {
 
 void Application::endWithoutQuestion() {
     if (m_starting) {
+        if (m_endAsked) return;
         m_endAsked = true;
+        // Nobody is there to answer a message of start-up (the settings' or the key map's loading, each
+        // with only OK): each one is closed, as it shows or now, so that start-up ends and the shut-down
+        // follows it.
+        auto* closer = new QTimer(this);
+        closer->setInterval(20);
+        const auto closeMessage = [this, closer] {
+            if (!m_starting) {
+                closer->deleteLater();
+                return;
+            }
+            if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+        };
+        connect(closer, &QTimer::timeout, this, closeMessage);
+        closer->start();
+        closeMessage();
         return;
     }
     quit();

@@ -98,6 +98,31 @@ class EndingTest : public QObject {
         QCOMPARE(QFileInfo(p.settings()).size(), 608);
     }
 
+    // A damaged settings file makes start-up show a message: a signal ends the program all the same,
+    // whether it comes before the message shows or while it waits, and the shut-down saves as usual.
+    void signalWhileStartUpMessageWaits() {
+        Program p;
+        QVERIFY(p.start());
+        p.send(SIGTERM);
+        QVERIFY(p.process.waitForFinished(20000));
+        QByteArray bytes = readAll(p.settings());
+        QCOMPARE(bytes.size(), 608);
+        // The label style, after the two empty folder texts, a check state and three colours: 12 is
+        // beyond its list, which stops the load with a message.
+        bytes[18] = 12;
+        QFile damaged(p.settings());
+        QVERIFY(damaged.open(QIODevice::WriteOnly) && damaged.write(bytes) == bytes.size());
+        damaged.close();
+
+        QVERIFY(p.start());
+        p.send(SIGTERM);
+        QVERIFY2(p.process.waitForFinished(20000), "the program waited for its message to be answered");
+        QCOMPARE(p.process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.process.exitCode(), 0);
+        QCOMPARE(readAll(p.settings()).size(), 608);
+        QCOMPARE(readAll(p.settings())[18], char(0));
+    }
+
     // Under a file size limit smaller than the settings, the save at the end fails as on a full disk: the
     // program lives on to say so (its message waits for an answer, which the second signal cuts short),
     // and the settings of the last run stay as they were, with no temporary file left beside them.
