@@ -129,5 +129,8 @@ int main(int argc, char** argv) {
     // loaded meanwhile, or are waited for here rather than loaded a second time.
     FontLoad::waitUntilLoaded();
     startRemoteIfAsked(program, command);
+    // Ended while the remote console's message waited (a signal meanwhile): its loop was left, and an
+    // event loop entered now would run on with every window gone.
+    if (program.hasEnded()) return 0;
     return QApplication::exec();
 }

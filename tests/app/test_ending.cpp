@@ -52,6 +52,9 @@ struct Program {
         if (!QFile::exists(exe) && !QFile::copy(FB_BINARY_DIR "/app/731", exe)) return false;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
+        // Its own configuration folder, and a line "painted" once both windows are on screen.
+        env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+        env.insert("FB_REPORT_PAINTED", "1");
         process.setProcessEnvironment(env);
         // Whoever runs the tests may ignore SIGINT or SIGHUP; the program gets them as a desktop would.
         process.setChildProcessModifier([fileSizeLimit] {
@@ -121,6 +124,25 @@ class EndingTest : public QObject {
         QCOMPARE(p.process.exitCode(), 0);
         QCOMPARE(readAll(p.settings()).size(), 608);
         QCOMPARE(readAll(p.settings())[18], char(0));
+    }
+
+    // The remote console asked for by fareboard.ini cannot start, and says so once the windows are up:
+    // a signal while that message waits ends the program, rather than leave it running with no window.
+    void signalWhileRemoteMessageWaits() {
+        Program p;
+        QVERIFY(QDir().mkpath(p.dir.filePath("config/731")));
+        QFile ini(p.dir.filePath("config/731/fareboard.ini"));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[Remote]\nEnabled=true\nAddress=not-an-address\n");
+        ini.close();
+        QVERIFY(p.start());
+        QByteArray said;
+        QTRY_VERIFY_WITH_TIMEOUT((said += p.process.readAllStandardOutput()).contains("painted"), 20000);
+        p.send(SIGTERM);
+        QVERIFY2(p.process.waitForFinished(20000), "the program ran on after its shut-down");
+        QCOMPARE(p.process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.process.exitCode(), 0);
+        QCOMPARE(QFileInfo(p.settings()).size(), 608);
     }
 
     // Under a file size limit smaller than the settings, the save at the end fails as on a full disk: the
