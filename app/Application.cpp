@@ -102,6 +102,9 @@ void Application::showStripWindow(bool shown) {
     if (!m_stripWindow) {
         // Built when first asked for: a run that never shows it pays nothing for it.
         m_stripWindow = std::make_unique<StripWindow>(m_board->ChimeiCtl());
+        // Shown, it takes the focus (at start-up too, when it was left open): the console's keys work
+        // there as in the board and the console.
+        m_keys->alsoFrom(m_stripWindow.get());
         // Closed by the user: the menu item is cleared and the choice kept, as if unticked there.
         connect(m_stripWindow.get(), &StripWindow::closedByUser, this, [this] {
             keepStripPlace();
