@@ -204,6 +204,12 @@ void Server::readHead(QTcpSocket* socket) {
     socket->disconnect(this);
     for (QTimer* t : socket->findChildren<QTimer*>())
         delete t;
+    // The WebSocket layer answers each ping with a pong of its own, which send() never sees: a peer that
+    // pings without reading would pile them up here without end. Looked at as each read comes in, before
+    // the WebSocket layer takes it, a backlog past the bound cuts the connection.
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
+        if (socket->bytesToWrite() > m_maxQueued) socket->abort();
+    });
     m_ws->handleConnection(socket);
 }
 
@@ -251,10 +257,14 @@ Server::Client* Server::clientOf(QWebSocket* socket) const {
 void Server::closeSoon(QWebSocket* socket, QWebSocketProtocol::CloseCode code) {
     socket->disconnect(this);
     // What was sent last (the reason) goes out before the close; a peer that does not answer the close
-    // within a second is cut off.
+    // within a second is cut off. The socket goes either way: one that has closed by then emits nothing
+    // more, and waiting for its "disconnected" would keep it for good.
     socket->close(code);
     connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
-    QTimer::singleShot(1000, socket, [socket] { socket->abort(); });
+    QTimer::singleShot(1000, socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
+    });
 }
 
 void Server::drop(Client* client, std::optional<QWebSocketProtocol::CloseCode> code) {
@@ -305,7 +315,10 @@ void Server::onText(Client* client, const QString& text) {
     case Message::Type::Press:
         if (!client->paired) return sendError(client, Error::Unpaired);
         m_presses.push_back({client->socket, m.key, m.id});
-        runPresses();
+        // Run from the event loop, not from inside the WebSocket layer's reading of this page: a press
+        // that opens a dialog keeps the handler it runs in from returning, and the page's later messages
+        // would sit unread until the dialog had gone.
+        QMetaObject::invokeMethod(this, &Server::runPresses, Qt::QueuedConnection);
         return;
     }
 }
@@ -344,7 +357,14 @@ void Server::resume(Client* client, const Message& message) {
 void Server::runPresses() {
     // One press at a time, in the order they came, and never inside a blocking pause of the program: a
     // press that comes meanwhile waits for the pause's end, as a click does.
-    if (m_running) return;
+    if (m_running) {
+        // Come back to from inside a press that has not returned and holds no pause: it runs a dialog's
+        // own loop, and the console takes no click while the dialog is in front. Whatever waits is
+        // refused now, as the clicks are; kept, it would all run at once behind the user's back when the
+        // dialog goes.
+        if (!m_console.inputHeld()) refuseWaiting();
+        return;
+    }
     if (m_console.inputHeld()) {
         if (!m_waitingForInput) {
             m_waitingForInput = true;
@@ -370,6 +390,15 @@ void Server::runPresses() {
     }
     m_running = false;
     if (!m_presses.empty()) QMetaObject::invokeMethod(this, &Server::runPresses, Qt::QueuedConnection);
+}
+
+void Server::refuseWaiting() {
+    while (!m_presses.empty()) {
+        const Press press = m_presses.front();
+        m_presses.pop_front();
+        if (Client* client = clientOf(press.socket.data()))
+            send(client, ackMessage(press.key, press.id, false));
+    }
 }
 
 void Server::sendState(Client* client, const QByteArray& state) {

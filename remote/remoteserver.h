@@ -73,6 +73,7 @@ class Server : public QObject {
     void pair(Client* client, const Message& message);
     void resume(Client* client, const Message& message);
     void runPresses();
+    void refuseWaiting();
     void send(Client* client, const QByteArray& message);
     void sendError(Client* client, Error error);
     void sendState(Client* client, const QByteArray& state);

@@ -66,7 +66,8 @@ QString say(const char* english, const char* japaneseText) {
 
 QString Error::text() const {
     if (file.isEmpty()) return message;
-    if (line > 0) return say("%1, line %2: %3", "%1 の %2 行目: %3").arg(file).arg(line).arg(message);
+    if (line > 0)
+        return say("%1, line %2: %3", "%1 の %2 行目: %3").arg(file, QString::number(line), message);
     return say("%1: %2", "%1: %2").arg(file, message);
 }
 
@@ -1461,6 +1462,8 @@ QString zipMessage(int code) {
     case ZIP_ER_NOPASSWD:
     case ZIP_ER_WRONGPASSWD:
         return say("is encrypted", "暗号化されています");
+    case ZIP_ER_EXISTS:
+        return say("holds two files of the same name", "同じ名前のファイルが二つ入っています");
     case ZIP_ER_MEMORY:
         return say("cannot be read: out of memory", "読めません: メモリが足りません");
     default:
@@ -1480,14 +1483,14 @@ QString tooLarge(qint64 size) {
 
 namespace {
 
-// The names of a folder's entries that are not folders and not hidden, in order. System entries too (a
-// pipe, a dangling link): such a file is there, and is refused when read. Read straight from the folder:
-// a file object per entry would cost more than the small files of a feed take to read.
-QStringList folderFiles(const QString& dir) {
-    QStringList names;
+// The names of a folder's entries that are not folders and not hidden, in order, into `files`, and those
+// of its folders into `folders`. System entries too (a pipe, a dangling link): such a file is there, and
+// is refused when read. Read straight from the folder: a file object per entry would cost more than the
+// small files of a feed take to read. Returns 0, or the errno of a folder that cannot be listed.
+int folderFiles(const QString& dir, QStringList* files, QStringList* folders) {
     const QByteArray native = QFile::encodeName(dir);
     DIR* d = ::opendir(native.constData());
-    if (!d) return names;
+    if (!d) return errno;
     while (const dirent* e = ::readdir(d)) {
         if (e->d_name[0] == '.') continue;
         bool folder = e->d_type == DT_DIR;
@@ -1495,26 +1498,43 @@ QStringList folderFiles(const QString& dir) {
             struct stat st;
             folder = ::fstatat(::dirfd(d), e->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
         }
-        if (!folder) names.append(QFile::decodeName(e->d_name));
+        (folder ? folders : files)->append(QFile::decodeName(e->d_name));
     }
     ::closedir(d);
-    names.sort();
-    return names;
+    files->sort();
+    return 0;
+}
+
+// Why the feed's path or folder could not be read (an errno), in the user's language.
+QString readFailure(int error) {
+    if (error == EACCES || error == EPERM) return say("permission denied", "アクセスが許可されていません");
+    return failureText(safefile::fromErrno(error));
 }
 
 } // namespace
 
 bool Feed::open(const QString& path, Error* error) {
     m_path = path;
-    const QFileInfo info(path);
-    if (info.isDir()) {
-        m_dir = info.absoluteFilePath();
-        m_files = folderFiles(m_dir);
-        return true;
-    }
-    if (!info.exists()) {
-        *error = makeError(path, 0, say("does not exist", "ありません"));
+    struct stat st;
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0) {
+        // A folder on the way that may not be looked into hides what is there: that is said, not that
+        // there is nothing.
+        const int failure = path.isEmpty() ? ENOENT : errno;
+        *error =
+            failure == ENOENT || failure == ENOTDIR
+                ? makeError(path, 0, say("does not exist", "ありません"))
+                : makeError(path, 0, say("cannot be read: %1", "読めません: %1").arg(readFailure(failure)));
         return false;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        m_dir = QFileInfo(path).absoluteFilePath();
+        if (const int failure = folderFiles(m_dir, &m_files, &m_folders)) {
+            *error = makeError(path, 0,
+                               say("the folder cannot be read: %1", "フォルダーの中を読めません: %1")
+                                   .arg(readFailure(failure)));
+            return false;
+        }
+        return true;
     }
     // Only a regular file: a pipe named like a feed is refused rather than waited on.
     QFile file;
@@ -1558,11 +1578,12 @@ bool Feed::openZipBytes(const QByteArray& bytes, Error* error) {
 namespace {
 
 // A zip entry by its name at the top of the archive, else in a folder of it (feeds zipped with their
-// folder).
+// folder), else either of those by its name in another case (STOPS.TXT), as a folder's file is found.
 zip_int64_t locate(zip_t* za, const QString& name) {
     const QByteArray n = name.toUtf8();
-    zip_int64_t i = zip_name_locate(za, n.constData(), 0);
-    if (i < 0) i = zip_name_locate(za, n.constData(), ZIP_FL_NODIR);
+    zip_int64_t i = -1;
+    for (const zip_flags_t flags : {0u, ZIP_FL_NODIR, ZIP_FL_NOCASE, ZIP_FL_NOCASE | ZIP_FL_NODIR})
+        if ((i = zip_name_locate(za, n.constData(), flags)) >= 0) break;
     return i;
 }
 
@@ -1586,6 +1607,13 @@ bool inFolderList(const QStringList& files, const QString& name) {
 }
 
 } // namespace
+
+Error Feed::missing(const QString& name) const {
+    if (!m_zip && inFolderList(m_folders, name))
+        return makeError(inFolder(m_dir, m_folders, name), 0,
+                         say("is a folder, not a file", "ファイルではなくフォルダーです"));
+    return makeError(name, 0, say("is missing from the feed", "フィードにありません"));
+}
 
 bool Feed::has(const QString& name) const {
     if (m_zip) return locate(m_zip->archive, name) >= 0;
@@ -1810,7 +1838,7 @@ std::unique_ptr<Source> Feed::source(const QString& name, Error* error) const {
     if (!m_zip) {
         const QString path = inFolder(m_dir, m_files, name);
         if (path.isEmpty()) {
-            *error = makeError(name, 0, say("is missing from the feed", "フィードにありません"));
+            *error = missing(name);
             return nullptr;
         }
         auto source = std::make_unique<FileSource>(path);
@@ -1874,7 +1902,7 @@ bool Feed::table(const QString& name, bool required, std::initializer_list<Table
                  Table* table, Error* error, const Table::Keep& keep) const {
     if (!has(name)) {
         if (required) {
-            *error = makeError(name, 0, say("is missing from the feed", "フィードにありません"));
+            *error = missing(name);
             return false;
         }
         table->setEmpty(name, wanted.size());

@@ -169,11 +169,14 @@ class Feed {
   private:
     // The file `name` to be read; null when it cannot be (`error` set).
     std::unique_ptr<Source> source(const QString& name, Error* error) const;
+    // The error for a file `name` that the feed does not have (a folder of that name is said to be one).
+    Error missing(const QString& name) const;
 
     struct Zip;
     std::unique_ptr<Zip> m_zip;
     QString m_dir;
-    QStringList m_files; // the folder's file names, listed once
+    QStringList m_files;   // the folder's file names, listed once
+    QStringList m_folders; // and those of its folders
     QString m_path;
     QByteArray m_zipBytes;
 };

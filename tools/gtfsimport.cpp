@@ -10,15 +10,19 @@
 #include <QHash>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
@@ -51,6 +55,12 @@ bool parseInteger(SV s, long long* out) {
     if (!s.empty() && s.front() == '+') s.remove_prefix(1);
     const auto r = std::from_chars(s.data(), s.data() + s.size(), *out);
     return !s.empty() && r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+bool validUtf8(SV s) {
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder(QByteArrayView(s.data(), qsizetype(s.size())));
+    return !decoder.hasError();
 }
 
 bool parsePrice(SV s, double* out) {
@@ -626,8 +636,7 @@ QString boardName(const QString& raw, int stop, QStringList* warnings) {
         const uint code = ch.size() == 2 ? QChar::surrogateToUcs4(ch.at(0), ch.at(1)) : ch.at(0).unicode();
         warnings->append(say("%1 \"%2\": \"%3\" (U+%4) cannot be written in Shift-JIS; it is shown as 〓",
                              "%1「%2」: 「%3」(U+%4) は Shift-JIS で書けないため 〓 にしました")
-                             .arg(where, name, ch)
-                             .arg(code, 4, 16, QChar(u'0')));
+                             .arg(where, name, ch, QStringLiteral("%1").arg(code, 4, 16, QChar(u'0'))));
     }
     return out;
 }
@@ -729,9 +738,7 @@ Import importRoute(const Feed& feed, const ImportRequest& request, const QString
             im.error = fail(QString(), 0,
                             say("route \"%1\" has %2 patterns; there is no pattern %3",
                                 "路線「%1」の停車パターンは %2 個で、パターン %3 はありません")
-                                .arg(request.routeId)
-                                .arg(patterns.size())
-                                .arg(n));
+                                .arg(request.routeId, QString::number(patterns.size()), QString::number(n)));
             return im;
         }
         chosen = &patterns[size_t(n - 1)];
@@ -762,6 +769,18 @@ Import importRoute(const Feed& feed, const ImportRequest& request, const QString
     Readings readings;
     if (!fares.load(feed, route, zones, zoneCount, &im.error) || !readings.load(feed, &im.error)) return im;
 
+    // The names the board shows are to be text: a stops.txt saved in another encoding (Shift-JIS, as a
+    // spreadsheet on a Japanese system writes it) would give names of nothing but 〓.
+    for (const size_t stop : seq) {
+        const size_t named = stops.named(stop);
+        if (!validUtf8(stops.t.at(named, Stops::Name))) {
+            im.error =
+                fail(stops.t.file(), stops.t.line(named),
+                     say("stop_name is not UTF-8 text (the files of a feed are UTF-8)",
+                         "stop_name が UTF-8 の文字ではありません（フィードのファイルは UTF-8 です）"));
+            return im;
+        }
+    }
     im.rows.resize(size_t(count));
     for (int r = 0; r < count; ++r) {
         StopRow& row = im.rows[size_t(r)];
@@ -778,10 +797,8 @@ Import importRoute(const Feed& feed, const ImportRequest& request, const QString
                 im.warnings.append(
                     say("no fare rule from stop %1 \"%2\" to stop %3 \"%4\"; the fare is 0",
                         "停留所 %1「%2」から停留所 %3「%4」への運賃の規則がないため 0 にしました")
-                        .arg(i + 1)
-                        .arg(im.rows[size_t(i)].Chimei)
-                        .arg(r + 1)
-                        .arg(im.rows[size_t(r)].Chimei));
+                        .arg(QString::number(i + 1), im.rows[size_t(i)].Chimei, QString::number(r + 1),
+                             im.rows[size_t(r)].Chimei));
                 continue;
             }
             const long long yen = std::llround(p.yen);
@@ -790,9 +807,8 @@ Import importRoute(const Feed& feed, const ImportRequest& request, const QString
                     fail(p.from->file(), p.line,
                          say("the fare from \"%1\" to \"%2\" is %3 yen; the board holds at most %4",
                              "「%1」から「%2」までの運賃 %3 円は、運賃表示器の上限 %4 円を超えています")
-                             .arg(im.rows[size_t(i)].Chimei, im.rows[size_t(r)].Chimei)
-                             .arg(yen)
-                             .arg(kMaxFare));
+                             .arg(im.rows[size_t(i)].Chimei, im.rows[size_t(r)].Chimei, QString::number(yen),
+                                  QString::number(kMaxFare)));
                 im.rows.clear();
                 return im;
             }
@@ -871,16 +887,20 @@ QString temporaryBeside(const QString& target) {
     }
 }
 
-// Leftovers of runs stopped between writing and renaming: this user's regular files with the
-// temporaries' names, beside the target only.
+// Leftovers of runs stopped before their renames: this user's regular files with the temporaries'
+// names, beside the target only. A temporary is itself written through the safe writer, so a run stopped
+// while writing one leaves that writer's temporary of it ("100.hy3.Ab3dE9.Xy7Pq2"), cleared too.
 void removeStaleTemporaries(const QString& target) {
     const QFileInfo info(target);
     const QDir dir = info.dir();
-    for (const QFileInfo& f :
-         dir.entryInfoList({info.fileName() + QStringLiteral(".*")}, QDir::Files | QDir::Hidden)) {
-        if (!f.isSymLink() && f.ownerId() == ::geteuid() &&
-            safefile::isTemporaryName(info.fileName(), f.fileName()))
-            QFile::remove(f.filePath());
+    const QString name = info.fileName();
+    const auto stale = [&](const QString& candidate) {
+        if (safefile::isTemporaryName(name, candidate)) return true;
+        const QString temporary = candidate.left(name.size() + 7);
+        return safefile::isTemporaryName(name, temporary) && safefile::isTemporaryName(temporary, candidate);
+    };
+    for (const QFileInfo& f : dir.entryInfoList({name + QStringLiteral(".*")}, QDir::Files | QDir::Hidden)) {
+        if (!f.isSymLink() && f.ownerId() == ::geteuid() && stale(f.fileName())) QFile::remove(f.filePath());
     }
 }
 
@@ -909,6 +929,29 @@ void undo(std::vector<Placed>& placed) {
     }
 }
 
+// While a set of files is renamed into place (or the old one put back), the signals that end a program
+// when it is asked to stop (TERM of a shutdown, INT of ^C, HUP of a closed terminal, QUIT) are held, and
+// let through once the set is whole or the old one back: never a mix of new and old files left by one.
+class HeldStopSignals {
+  public:
+    HeldStopSignals() {
+        sigset_t stop;
+        sigemptyset(&stop);
+        for (int s : {SIGTERM, SIGINT, SIGHUP, SIGQUIT})
+            sigaddset(&stop, s);
+        m_held = ::pthread_sigmask(SIG_BLOCK, &stop, &m_before) == 0;
+    }
+    ~HeldStopSignals() {
+        if (m_held) ::pthread_sigmask(SIG_SETMASK, &m_before, nullptr);
+    }
+    HeldStopSignals(const HeldStopSignals&) = delete;
+    HeldStopSignals& operator=(const HeldStopSignals&) = delete;
+
+  private:
+    sigset_t m_before;
+    bool m_held = false;
+};
+
 } // namespace
 
 void setRenameCallForTest(RenameCall call) {
@@ -918,6 +961,7 @@ void setRenameCallForTest(RenameCall call) {
 int writeFileSet(const std::vector<OutputFile>& files, QString* failedPath) {
     std::vector<Placed> placed;
     placed.reserve(files.size());
+    std::optional<HeldStopSignals> held; // from the first rename to the return
     const auto failAt = [&](int code, const QString& path) {
         undo(placed);
         *failedPath = path;
@@ -946,6 +990,7 @@ int writeFileSet(const std::vector<OutputFile>& files, QString* failedPath) {
         if (p.existed) QFile::setPermissions(p.temporary, target.permissions());
     }
     // Every new file is whole: now the renames, each old file kept under a second name until all are done.
+    held.emplace();
     for (Placed& p : placed) {
         if (p.existed) {
             const QString backup = temporaryBeside(p.target);
@@ -976,11 +1021,16 @@ int writeFileSet(const std::vector<OutputFile>& files, QString* failedPath) {
 
 namespace {
 
+// Every byte of the text, a NUL of a quoted input value too, where fputs would stop at it.
+void print(const QString& s, FILE* to) {
+    const QByteArray bytes = s.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), to);
+}
 void printOut(const QString& s) {
-    std::fputs(s.toLocal8Bit().constData(), stdout);
+    print(s, stdout);
 }
 void printErr(const QString& s) {
-    std::fputs(s.toLocal8Bit().constData(), stderr);
+    print(s, stderr);
 }
 
 int usage(const QString& problem) {
@@ -1033,9 +1083,31 @@ bool splitOptions(const QStringList& args, const QStringList& names, QHash<QStri
     return true;
 }
 
+// Makes the folder `dir` and those above it that are missing. Returns 0, or the errno of the first that
+// could not be made, ENOTDIR with `notAFolder` set for a name on the way that is there but not a folder.
+int makeFolders(const QString& dir, QString* notAFolder) {
+    const QString path = QDir::cleanPath(QFileInfo(dir).absoluteFilePath());
+    for (qsizetype at = 1; at <= path.size(); ++at) {
+        if (at < path.size() && path.at(at) != u'/') continue;
+        const QByteArray prefix = QFile::encodeName(path.left(at));
+        struct stat st;
+        if (::stat(prefix.constData(), &st) == 0) {
+            if (S_ISDIR(st.st_mode)) continue;
+            *notAFolder = path.left(at);
+            return ENOTDIR;
+        }
+        if (::mkdir(prefix.constData(), 0777) != 0 && errno != EEXIST) return errno;
+    }
+    return 0;
+}
+
 bool writeAll(const QString& dir, const std::vector<OutputFile>& files, Error* error) {
-    if (!QDir().mkpath(dir)) {
-        *error = fail(dir, 0, say("the folder cannot be made", "フォルダーを作れません"));
+    QString notAFolder;
+    if (const int failure = makeFolders(dir, &notAFolder)) {
+        const QString why = notAFolder.isEmpty()
+                                ? failureText(safefile::fromErrno(failure))
+                                : say("%1 is not a folder", "%1 はフォルダーではありません").arg(notAFolder);
+        *error = fail(dir, 0, say("the folder cannot be made: %1", "フォルダーを作れません: %1").arg(why));
         return false;
     }
     QString failedPath;
@@ -1070,11 +1142,10 @@ int runGtfsRoutes(const QStringList& args) {
         for (const Pattern& p : r.patterns)
             out += say("  pattern %1: direction %2, %3 trips, %4 stops, %5 → %6 (first trip %7)\n",
                        "  パターン %1: 方向 %2、%3 便、%4 停留所、%5 → %6 (最初の便 %7)\n")
-                       .arg(p.number)
-                       .arg(p.directionId.isEmpty() ? QStringLiteral("-") : p.directionId)
-                       .arg(p.trips)
-                       .arg(p.stopIds.size())
-                       .arg(p.firstName, p.lastName, p.firstTrip);
+                       .arg(QString::number(p.number),
+                            p.directionId.isEmpty() ? QStringLiteral("-") : p.directionId,
+                            QString::number(p.trips), QString::number(p.stopIds.size()), p.firstName,
+                            p.lastName, p.firstTrip);
     }
     printOut(out);
     return kExitDone;
@@ -1111,6 +1182,7 @@ int runImportGtfs(const QStringList& args) {
                          "--number には 1～5 桁の系統番号を指定します"));
     const QString file = routeFileName(number);
     const QString dir = opt.value("out");
+    if (dir.isEmpty()) return usage(say("--out needs a folder", "--out にはフォルダーを指定します"));
     if (QFileInfo(dir).exists() && !QFileInfo(dir).isDir())
         return failed(fail(dir, 0, say("is not a folder", "フォルダーではありません")));
 
@@ -1133,22 +1205,20 @@ int runImportGtfs(const QStringList& args) {
                    {out.filePath(hy3), im.fareFile}},
                   &error))
         return failed(error);
+    // Each text in one pass, so that an id, a name or a folder holding "%1" does not take the values
+    // that follow it.
     printOut(say("route %1, pattern %2 (direction %3, %4 → %5, bound for %6)\n"
                  "%7: %8 stops, %9 fares, %10 pairs without a fare\n",
                  "路線 %1 パターン %2 (方向 %3、%4 → %5、%6行き)\n"
                  "%7: %8 停留所、運賃 %9 区間、運賃のない区間 %10\n")
-                 .arg(request.routeId)
-                 .arg(im.pattern.number)
-                 .arg(im.pattern.directionId.isEmpty() ? QStringLiteral("-") : im.pattern.directionId)
-                 .arg(im.rows.front().Chimei, im.rows.back().Chimei, im.headsign, QDir(dir).filePath(hy3))
-                 .arg(im.rows.size())
-                 .arg(im.fares)
-                 .arg(im.missingFares));
+                 .arg(request.routeId, QString::number(im.pattern.number),
+                      im.pattern.directionId.isEmpty() ? QStringLiteral("-") : im.pattern.directionId,
+                      im.rows.front().Chimei, im.rows.back().Chimei, im.headsign, QDir(dir).filePath(hy3),
+                      QString::number(im.rows.size()), QString::number(im.fares),
+                      QString::number(im.missingFares)));
     printOut(say("%1: %2 announcements\n%3: %4 readings\n", "%1: 放送 %2 件\n%3: よみ %4 件\n")
-                 .arg(QDir(dir).filePath(tape))
-                 .arg(im.rows.size())
-                 .arg(QDir(dir).filePath(readings))
-                 .arg(im.readings));
+                 .arg(QDir(dir).filePath(tape), QString::number(im.rows.size()), QDir(dir).filePath(readings),
+                      QString::number(im.readings)));
     return kExitDone;
 }
 

@@ -52,9 +52,11 @@ void trimSpreadsheetPadding(std::vector<CsvRow>* rows) {
             r.fields.removeLast();
 }
 
-// A whole number from -32768 to 32767, blanks around it allowed.
+// A whole number from -32768 to 32767, blanks around it allowed. QString::toInt reads only up to a
+// NUL, so a field holding one is refused here rather than read as its first digits.
 bool parseInt16(const QString& field, int16_t* out) {
     const QString t = field.trimmed();
+    if (t.contains(QChar(0))) return false;
     bool ok = false;
     const int v = t.toInt(&ok, 10);
     if (!ok || v < std::numeric_limits<int16_t>::min() || v > std::numeric_limits<int16_t>::max())
@@ -90,12 +92,13 @@ QString asStored(const QString& name) {
 QString checkName(const QString& name, int line) {
     const QString bad = unencodable(name);
     if (!bad.isEmpty())
+        // In one pass: a name holding "%1" is not to take the values that follow it.
         return Text::tr("line %1: the name \"%2\" holds \"%3\" (U+%4), which Shift-JIS cannot hold")
-            .arg(line)
-            .arg(name, bad)
-            .arg(uint(bad.at(0).isHighSurrogate() ? QChar::surrogateToUcs4(bad.at(0), bad.at(1))
-                                                  : bad.at(0).unicode()),
-                 4, 16, QChar(u'0'));
+            .arg(QString::number(line), name, bad,
+                 QStringLiteral("%1").arg(uint(bad.at(0).isHighSurrogate()
+                                                   ? QChar::surrogateToUcs4(bad.at(0), bad.at(1))
+                                                   : bad.at(0).unicode()),
+                                          4, 16, QChar(u'0')));
     if (cp932::encode(name).size() > kMaxNameBytes)
         return Text::tr("line %1: the name is longer than %2 bytes").arg(line).arg(kMaxNameBytes);
     return QString();
@@ -378,10 +381,14 @@ Bytes fareFileFromStops(const std::vector<StopRow>& stops) {
         const StopRow& row = stops[e];
         bool lossless = true;
         const QByteArray name = cp932::encode(row.Chimei, &lossless);
-        if (!lossless || name.size() > kMaxNameBytes) {
+        if (!lossless) {
             b.error = Text::tr("stop %1: the name \"%2\" cannot be written in Shift-JIS")
                           .arg(e + 1)
                           .arg(row.Chimei);
+            return b;
+        }
+        if (name.size() > kMaxNameBytes) {
+            b.error = Text::tr("stop %1: the name is longer than %2 bytes").arg(e + 1).arg(kMaxNameBytes);
             return b;
         }
         putInt16(out, int(name.size()));

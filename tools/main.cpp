@@ -20,6 +20,7 @@
 #include <QLocale>
 #include <QStringList>
 #include <QTranslator>
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -60,11 +61,16 @@ QString usageText() {
                     "they are.\n");
 }
 
+// Every byte of the text, a NUL of a quoted input value too, where fputs would stop at it.
+void print(const QString& s, FILE* to) {
+    const QByteArray bytes = s.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), to);
+}
 void printOut(const QString& s) {
-    std::fputs(s.toLocal8Bit().constData(), stdout);
+    print(s, stdout);
 }
 void printErr(const QString& s) {
-    std::fputs(s.toLocal8Bit().constData(), stderr);
+    print(s, stderr);
 }
 
 int usage(const QString& problem = QString()) {
@@ -137,8 +143,9 @@ int runImport(const QStringList& args, bool triangle) {
         return kBadInput;
     }
     if (!writeOutput(args[1], file.bytes)) return kUsageOrIo;
-    printOut(stops.rows.size() == 1 ? Text::tr("%1: 1 stop\n").arg(args[1])
-                                    : Text::tr("%1: %2 stops\n").arg(args[1]).arg(stops.rows.size()));
+    printOut(stops.rows.size() == 1
+                 ? Text::tr("%1: 1 stop\n").arg(args[1])
+                 : Text::tr("%1: %2 stops\n").arg(args[1], QString::number(stops.rows.size())));
     return kDone;
 }
 
@@ -206,6 +213,10 @@ void loadTranslation(QTranslator* translator) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // A write beyond the file size limit (prlimit --fsize, a quota-like limit of the shell) fails with
+    // EFBIG like one to a full disk, and is answered the same way: a message, the old file kept, exit
+    // status 2. By default the signal it raises would end the tool with no word and a temporary left.
+    std::signal(SIGXFSZ, SIG_IGN);
     QCoreApplication app(argc, argv);
     QTranslator translator;
     loadTranslation(&translator);

@@ -18,8 +18,11 @@ struct FakeConsole : remote::Console {
     remote::State current;
     int stateReads = 0;
     FakeConsole() { current.enabled = QList<bool>(remote::keyNames().size(), true); }
+    // Run inside the press of "Reset", as a press that opens a dialog runs the dialog's own loop.
+    std::function<void()> dialog;
     bool press(const QString& key) override {
         pressed << key;
+        if (key == QLatin1String("Reset") && dialog) dialog();
         pressedInPause += platform::inputHeld();
         if (key == QLatin1String("Digit1")) current.route += u'1';
         return key != QLatin1String("DataBack");
@@ -231,6 +234,8 @@ class RemoteServerTest : public QObject {
         p.send(R"({"type":"pair","code":"1"})");
         QCOMPARE(p.received.size(), 0);
         QCOMPARE(s.server.webSocketCount(), 0);
+        // Nothing of the refused connection is kept.
+        QTRY_COMPARE(s.server.findChildren<QWebSocket*>().size(), 0);
     }
 
     void onlyThePageAndTheSocketAreServed() {
@@ -274,6 +279,7 @@ class RemoteServerTest : public QObject {
         QCOMPARE(extra.lastError(), QStringLiteral("busy"));
         QTRY_VERIFY(extra.closed);
         QCOMPARE(s.server.webSocketCount(), 20);
+        QTRY_COMPARE(s.server.findChildren<QWebSocket*>().size(), 20);
         peers.pop_back();
         QTRY_COMPARE(s.server.webSocketCount(), 19);
         Peer now(s.port);
@@ -281,9 +287,18 @@ class RemoteServerTest : public QObject {
         QVERIFY(!now.pair(s.server.pairingCode()).isEmpty());
     }
 
-    // A page that never reads while the program keeps answering it: its backlog is bounded, the
+    // A page that never reads while it is answered over and over: by the program (unpaired presses) or
+    // by the WebSocket layer itself (pings, each answered with a pong). Its backlog is bounded, the
     // connection dropped, and the others are served as before.
+    void aClientThatNeverReadsIsDropped_data() {
+        QTest::addColumn<char>("opcode");
+        QTest::addColumn<QByteArray>("payload");
+        QTest::newRow("presses") << char(0x81) << QByteArray(R"({"type":"press","key":"Route"})");
+        QTest::newRow("pings") << char(0x89) << QByteArray(125, 'p');
+    }
     void aClientThatNeverReadsIsDropped() {
+        QFETCH(char, opcode);
+        QFETCH(QByteArray, payload);
         Served s;
         s.server.setMaxQueuedBytes(64 * 1024);
         QTcpSocket slow;
@@ -297,12 +312,11 @@ class RemoteServerTest : public QObject {
             "Sec-WebSocket-Version: 13\r\nOrigin: " +
             origin + "\r\n\r\n");
         QTRY_COMPARE(s.server.webSocketCount(), 1);
-        // Every unpaired press is answered; a masked frame of a press, sent over and over.
-        const QByteArray text = R"({"type":"press","key":"Route"})";
+        // One masked frame, sent over and over.
         QByteArray frame;
-        frame.append(char(0x81)).append(char(0x80 | text.size())).append("\1\2\3\4");
-        for (qsizetype i = 0; i < text.size(); ++i)
-            frame.append(char(text[i] ^ "\1\2\3\4"[i % 4]));
+        frame.append(opcode).append(char(0x80 | payload.size())).append("\1\2\3\4");
+        for (qsizetype i = 0; i < payload.size(); ++i)
+            frame.append(char(payload[i] ^ "\1\2\3\4"[i % 4]));
         Peer good(s.port);
         QVERIFY(good.waitOpen());
         good.pair(s.server.pairingCode());
@@ -335,6 +349,31 @@ class RemoteServerTest : public QObject {
         QCOMPARE(s.console.pressed.size(), 0);
         QCOMPARE(p.last("ack").value("id").toInt(), 3);
         QCOMPARE(s.console.pressedInPause, 0);
+    }
+
+    // A press that opens a dialog runs the dialog's loop before it returns. Presses that come meanwhile
+    // are refused at once, as clicks on the console are while a dialog is in front, and are not run
+    // once the dialog has gone either.
+    void pressesWhileAPressHoldsADialogAreRefused() {
+        Served s;
+        Peer p(s.port);
+        QVERIFY(p.waitOpen());
+        p.pair(s.server.pairingCode());
+        bool refusedInDialog = false;
+        s.console.dialog = [&] {
+            p.press("Digit1", 1);
+            p.press("Route", 2);
+            refusedInDialog = QTest::qWaitFor([&] { return p.last("ack").value("id").toInt() == 2; }, 3000);
+        };
+        p.press("Reset", 0);
+        p.press("Section", 3); // sent with the one that opens the dialog, in the same read
+        QTRY_COMPARE(p.count("ack"), 4);
+        QVERIFY(refusedInDialog);
+        QTest::qWait(100);
+        QCOMPARE(s.console.pressed, QStringList({"Reset"}));
+        for (const QJsonObject& ack : std::as_const(p.received))
+            if (ack.value("type") == QLatin1String("ack"))
+                QCOMPARE(ack.value("accepted").toBool(), ack.value("key") == QLatin1String("Reset"));
     }
 
     // The state goes to every paired page when it changes, once per turn however often it changed, and

@@ -60,6 +60,20 @@ ssize_t failingWrite(int fd, const void* data, size_t size) {
     }
     return ::write(fd, data, size);
 }
+// A TERM that arrives during the first rename of a set, as from a shutdown: the renames done by the
+// time it is handled.
+int g_renamesDone = 0;
+int g_renamesWhenStopped = -1;
+void onStop(int) {
+    g_renamesWhenStopped = g_renamesDone;
+}
+int renameThenStop(const char* from, const char* to) {
+    if (g_renamesDone == 0) ::raise(SIGTERM);
+    const int result = ::rename(from, to);
+    ++g_renamesDone;
+    return result;
+}
+
 int failingRename(const char* from, const char* to) {
     if (++g_calls >= g_failAt) {
         errno = EIO;
@@ -154,20 +168,30 @@ class TestGtfs : public QObject {
         QCOMPARE(lines.size(), 20);
     }
 
-    // The same feed zipped, at the top of the archive or in a folder of it, gives the same files.
+    // The same feed zipped, at the top of the archive or in a folder of it, gives the same files; so do
+    // names in another case (STOPS.TXT, as some tools on Windows write them), zipped or not.
     void zipAndFolderGiveTheSame() {
-        Files files;
-        for (const QString& name : QDir(gtfsfixture::realFeed()).entryList({"*.txt"}, QDir::Files))
+        Files files, otherCase;
+        for (const QString& name : QDir(gtfsfixture::realFeed()).entryList({"*.txt"}, QDir::Files)) {
             files[name] = gtfsfixture::readAll(gtfsfixture::realFeed() + '/' + name);
+            otherCase[name.startsWith("stop") ? name.toUpper() : name] = files[name];
+        }
         const gtfs::Import plain = importFolder(gtfsfixture::realFeed(), {"1", 3, {}});
+        const QString folder = m_dir.filePath("other-case");
+        QVERIFY(gtfsfixture::writeFolder(folder, otherCase));
+        QStringList feeds{folder};
         for (const QString& inside : {QString(), QStringLiteral("feed")}) {
-            const QString zip = m_dir.filePath(QStringLiteral("real%1.zip").arg(inside));
-            QVERIFY(gtfsfixture::writeZip(zip, files, inside));
-            const gtfs::Import zipped = importFolder(zip, {"1", 3, {}});
-            QVERIFY2(!zipped.error.isSet(), qPrintable(zipped.error.text()));
-            QCOMPARE(zipped.fareFile, plain.fareFile);
-            QCOMPARE(zipped.tapeFile, plain.tapeFile);
-            QCOMPARE(zipped.readingsFile, plain.readingsFile);
+            feeds << m_dir.filePath(QStringLiteral("real%1.zip").arg(inside));
+            QVERIFY(gtfsfixture::writeZip(feeds.last(), files, inside));
+        }
+        feeds << m_dir.filePath("real-other-case.zip");
+        QVERIFY(gtfsfixture::writeZip(feeds.last(), otherCase));
+        for (const QString& feed : feeds) {
+            const gtfs::Import read = importFolder(feed, {"1", 3, {}});
+            QVERIFY2(!read.error.isSet(), qPrintable(feed + ": " + read.error.text()));
+            QCOMPARE(read.fareFile, plain.fareFile);
+            QCOMPARE(read.tapeFile, plain.tapeFile);
+            QCOMPARE(read.readingsFile, plain.readingsFile);
         }
     }
 
@@ -757,13 +781,38 @@ class TestGtfs : public QObject {
         QCOMPARE(failed, tape);
         QVERIFY(unchanged());
 
-        QCOMPARE(gtfs::writeFileSet(files, &failed), 0);
+        // A stop asked for between the renames waits until the whole set is in place.
+        struct sigaction stop = {}, before;
+        stop.sa_handler = onStop;
+        sigemptyset(&stop.sa_mask);
+        QCOMPARE(::sigaction(SIGTERM, &stop, &before), 0);
+        gtfs::setRenameCallForTest(renameThenStop);
+        const int written = gtfs::writeFileSet(files, &failed);
+        gtfs::setRenameCallForTest(nullptr);
+        ::sigaction(SIGTERM, &before, nullptr);
+        QCOMPARE(written, 0);
+        QCOMPARE(g_renamesWhenStopped, 3);
         QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden),
                  (QStringList{"100.hy3", "100tp-readings.txt", "100tp.csv"}));
         QCOMPARE(gtfsfixture::readAll(hy3), QByteArray("new fares"));
         QCOMPARE(gtfsfixture::readAll(tape), QByteArray("new tape"));
         QCOMPARE(QFile::permissions(hy3), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
                                               QFile::ReadUser | QFile::WriteUser);
+    }
+
+    // An archive with two entries of one name (which of them is the feed's?) is refused as such.
+    void zipWithTwoEntriesOfOneName() {
+        Files f = gtfsfixture::base();
+        f["stopz.txt"] = "stop_id,stop_name\nA,other\n";
+        const QString path = m_dir.filePath("twice.zip");
+        QVERIFY(gtfsfixture::writeZip(path, f));
+        QByteArray zip = gtfsfixture::readAll(path);
+        QCOMPARE(zip.count("stopz.txt"), 2); // its local and central headers
+        zip.replace("stopz.txt", "stops.txt");
+        gtfs::Feed feed;
+        gtfs::Error error;
+        QVERIFY(!feed.openZipBytes(zip, &error));
+        QCOMPARE(error.text(), QStringLiteral("feed.zip: holds two files of the same name"));
     }
 
     // A zip archive whose entry expands beyond the size it declares is refused, however it lies.

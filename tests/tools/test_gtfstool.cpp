@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/resource.h>
+#include <unistd.h>
 
 using gtfsfixture::Files;
 
@@ -19,8 +21,20 @@ struct Run {
     QString err;
 };
 
-Run hy3tool(const QStringList& args, const QString& locale = QStringLiteral("C.UTF-8")) {
+// `fileSizeLimit` > 0: as under `prlimit --fsize`, no file may grow beyond that many bytes.
+// `asOther`: run by a user other than the superuser (nobody, where the tests run as the superuser), for
+// whom permissions count.
+Run hy3tool(const QStringList& args, const QString& locale = QStringLiteral("C.UTF-8"),
+            rlim_t fileSizeLimit = 0, bool asOther = false) {
     QProcess p;
+    if (fileSizeLimit || asOther)
+        p.setChildProcessModifier([fileSizeLimit, asOther] {
+            if (fileSizeLimit) {
+                const rlimit limit{fileSizeLimit, fileSizeLimit};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            }
+            if (asOther && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(99);
+        });
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("LC_ALL", locale);
     env.insert("LANG", locale);
@@ -76,6 +90,30 @@ class TestGtfsTool : public QObject {
         QVERIFY(r.out.contains("1 pairs without a fare"));
     }
 
+    // Ids, names and folders holding "%1" are shown as they are, and the numbers after them still show.
+    void textsWithPercentSigns() {
+        Files f = gtfsfixture::base();
+        for (const char* file : {"routes.txt", "trips.txt", "fare_rules.txt"})
+            f[file].replace("R1,", "R%2,");
+        f["stops.txt"].replace("A,駅前,", "A,駅%1前,");
+        f["fare_rules.txt"].replace("F150,R%2,Z1,Z1\n", "");
+        const QString feed = fresh("feed"), out = fresh("out%1");
+        QVERIFY(gtfsfixture::writeFolder(feed, f));
+        const Run r = hy3tool({"import-gtfs", feed, "--route", "R%2", "--number", "7", "--out", out});
+        QCOMPARE(r.exit, 0);
+        QVERIFY2(
+            r.out.startsWith("route R%2, pattern 1 (direction 0, 駅%1前 → 中央病院, bound for 中央病院)\n" +
+                             out + "/7.hy3: 4 stops, 5 fares, 1 pairs without a fare\n" + out +
+                             "/7tp.csv: 4 announcements\n"),
+            qPrintable(r.out));
+        QVERIFY2(r.err.contains("no fare rule from stop 1 \"駅%1前\" to stop 2 \"市役所前\"; the fare is 0"),
+                 qPrintable(r.err));
+        const Run list = hy3tool({"gtfs-routes", feed});
+        QVERIFY2(list.out.contains(
+                     "  pattern 1: direction 0, 1 trips, 4 stops, 駅%1前 → 中央病院 (first trip T1)"),
+                 qPrintable(list.out));
+    }
+
     void badInput_data() {
         QTest::addColumn<Files>("files");
         QTest::addColumn<QStringList>("options");
@@ -87,6 +125,9 @@ class TestGtfsTool : public QObject {
         f = gtfsfixture::base();
         f["stops.txt"] = "id,stop_name\nA,駅前\n";
         QTest::newRow("missing column") << f << route << "stops.txt, line 1: there is no column \"stop_id\"";
+        f = gtfsfixture::base();
+        f["stops.txt"].replace("C,中央町,", "C,\x92\x86\x89\x9B\x92\xAC,"); // 中央町 in Shift-JIS
+        QTest::newRow("name not UTF-8") << f << route << "stops.txt, line 4: stop_name is not UTF-8 text";
         f = gtfsfixture::base();
         f["stop_times.txt"] = "trip_id,stop_id,stop_sequence\nT1,A,1\nT1,B,2\nT1,X9,3\n";
         QTest::newRow("unknown stop")
@@ -187,6 +228,47 @@ class TestGtfsTool : public QObject {
         QCOMPARE(gtfsfixture::readAll(out + "/100.hy3"), QByteArray("old"));
     }
 
+    // A file size limit that the fare data file runs into after its two companions were written: an
+    // error with the reason, the old three files as they were, and no temporary left of this run.
+    void fileSizeLimit() {
+        const QString out = fresh("out");
+        QDir().mkpath(out);
+        const QStringList names{"100.hy3", "100tp-readings.txt", "100tp.csv"};
+        for (const QString& name : names) {
+            QFile old(out + u'/' + name);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("old");
+        }
+        const Run r =
+            hy3tool({"import-gtfs", gtfsfixture::realFeed(), "--route", "1", "--number", "100", "--out", out},
+                    "C.UTF-8", 3000);
+        QCOMPARE(r.exit, 2);
+        QVERIFY2(r.err.contains("100.hy3: cannot be written: the disk is full"), qPrintable(r.err));
+        QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), names);
+        for (const QString& name : names)
+            QCOMPARE(gtfsfixture::readAll(out + u'/' + name), QByteArray("old"));
+    }
+
+    // What a run ended by a signal or a power cut leaves under temporary names (the temporaries, and the
+    // safe writer's own temporary of one it was writing) is cleared by the next run; other names stay.
+    void leftoversOfAStoppedRun() {
+        const QString out = fresh("out");
+        QDir().mkpath(out);
+        const QStringList left{"100.hy3.Ab3dE9", "100.hy3.Ab3dE9.Xy7Pq2", "100tp.csv.K1WdfU.Dy0P2w"};
+        const QStringList kept{"100.hy3.backup", "100.hy3.Ab3dE9.notes"};
+        for (const QString& name : left + kept) {
+            QFile f(out + u'/' + name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("part");
+        }
+        const Run r = hy3tool(
+            {"import-gtfs", gtfsfixture::realFeed(), "--route", "1", "--number", "100", "--out", out});
+        QVERIFY2(r.exit == 0, qPrintable(r.err));
+        QStringList expected = kept + QStringList{"100.hy3", "100tp-readings.txt", "100tp.csv"};
+        expected.sort();
+        QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), expected);
+    }
+
     void usage_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("message");
@@ -236,6 +318,56 @@ class TestGtfsTool : public QObject {
             "ja_JP.UTF-8");
         QCOMPARE(r.exit, 2);
         QVERIFY2(r.err.contains(notAFolder + ": フォルダーではありません"), qPrintable(r.err));
+    }
+
+    // A feed folder that may not be read, or one on a path that may not be looked into, is said to be so
+    // (not that its files are missing); a folder where a file belongs is called a folder.
+    void foldersThatCannotBeRead() {
+        QTemporaryDir top;
+        QVERIFY(QFile::setPermissions(top.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                      QFile::ReadOther | QFile::ExeOther));
+        const QString feed = top.filePath("feed");
+        QVERIFY(gtfsfixture::writeFolder(feed, gtfsfixture::base()));
+        QVERIFY(QFile::setPermissions(feed, QFile::ExeOwner | QFile::ExeOther)); // no listing
+        Run r = hy3tool({"gtfs-routes", feed}, "C.UTF-8", 0, true);
+        QCOMPARE(r.exit, 2);
+        QVERIFY2(r.err.contains(feed + ": the folder cannot be read: permission denied"), qPrintable(r.err));
+        QVERIFY(QFile::setPermissions(feed, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QString inside = feed + "/inner";
+        QVERIFY(gtfsfixture::writeFolder(inside, gtfsfixture::base()));
+        r = hy3tool({"gtfs-routes", inside}, "ja_JP.UTF-8", 0, true);
+        QCOMPARE(r.exit, 2);
+        QVERIFY2(r.err.contains(inside + ": 読めません: アクセスが許可されていません"), qPrintable(r.err));
+
+        QVERIFY(QFile::remove(feed + "/stops.txt"));
+        QVERIFY(QDir(feed).mkdir("stops.txt"));
+        r = hy3tool({"gtfs-routes", feed});
+        QCOMPARE(r.exit, 2);
+        QVERIFY2(r.err.contains(feed + "/stops.txt: is a folder, not a file"), qPrintable(r.err));
+    }
+
+    // An output folder that cannot be made is named with the reason, and nothing is written.
+    void outputFolderThatCannotBeMade() {
+        const QStringList args{"import-gtfs", gtfsfixture::realFeed(), "--route", "1", "--number", "1",
+                               "--out"};
+        Run r = hy3tool(args + QStringList{""});
+        QCOMPARE(r.exit, 2);
+        QVERIFY2(r.err.contains("--out needs a folder"), qPrintable(r.err));
+        const QString file = fresh("file");
+        QVERIFY(QFile(file).open(QIODevice::WriteOnly));
+        r = hy3tool(args + QStringList{file + "/routes/new"});
+        QCOMPARE(r.exit, 2);
+        QVERIFY2(
+            r.err.contains(file + "/routes/new: the folder cannot be made: " + file + " is not a folder"),
+            qPrintable(r.err));
+        QTemporaryDir top; // read-only, and not the user's the tool runs as where the tests are the superuser
+        QVERIFY(QFile::setPermissions(top.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
+                                                      QFile::ExeOther));
+        r = hy3tool(args + QStringList{top.filePath("routes")}, "C.UTF-8", 0, true);
+        QCOMPARE(r.exit, 2);
+        QVERIFY2(r.err.contains(top.filePath("routes") + ": the folder cannot be made: not allowed"),
+                 qPrintable(r.err));
+        QVERIFY(QDir(top.path()).isEmpty());
     }
 
     void japaneseMessages() {

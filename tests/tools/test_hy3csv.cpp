@@ -183,6 +183,13 @@ class TestHy3Csv : public QObject {
             << QByteArray("駅前,1\r\n市役所前,2,百七十\r\n") << "line 2, column 3" << 0;
         QTest::newRow("too large") << QByteArray("駅前,1\r\n市役所前,2,40000\r\n") << "line 2, column 3" << 0;
         QTest::newRow("bad ticket number") << QByteArray("駅前,1\r\nB,x\r\n") << "line 2, column 2" << 0;
+        // A NUL byte ends the text a number is read from: 1<NUL>70 must not be taken for 1.
+        QTest::newRow("NUL inside a fare") << QByteArray("駅前,1\r\n市役所前,2,1\0"
+                                                         "70\r\n",
+                                                         31)
+                                           << "line 2, column 3" << 0;
+        QTest::newRow("NUL after a ticket number")
+            << QByteArray("駅前,1\r\nB,2\0\r\n", 17) << "line 2, column 2" << 0;
         QTest::newRow("blank row between stops") << QByteArray("駅前,1\r\n\r\nB,2\r\n") << "line 2:" << 0;
         QTest::newRow("not Shift-JIS") << QByteArray("駅前,1\r\nバス🚌,2\r\n") << "line 2:" << 0;
         QByteArray wide = "A,1";
@@ -238,6 +245,10 @@ class TestHy3Csv : public QObject {
         QTest::newRow("fare not a number")
             << QByteArray("A\r\n1７0,B\r\n") << "line 2, column 1 (fare from stop 1)";
         QTest::newRow("blank row") << QByteArray("A\r\n\r\n170,B\r\n") << "line 2: stop 2";
+        QTest::newRow("NUL inside a fare") << QByteArray("A\r\n1\0"
+                                                         "70,B\r\n",
+                                                         11)
+                                           << "line 2, column 1 (fare from stop 1)";
         QByteArray many;
         for (int r = 1; r <= 152; ++r) {
             for (int t = 1; t < r; ++t)
@@ -275,6 +286,9 @@ class TestHy3Csv : public QObject {
         QVERIFY(!hy3::fareFileFromStops({}).error.isEmpty());
         QVERIFY(hy3::fareFileFromStops({stop(QStringLiteral("バス🚌"), 1, {})}).error.startsWith("stop 1"));
         QVERIFY(hy3::fareFileFromStops(std::vector<StopRow>(302)).error.startsWith("302 stops"));
+        // A name too long for its length field is said to be so (a GTFS stop name can be of any length).
+        QCOMPARE(hy3::fareFileFromStops({stop("A", 1, {}), stop(QString(16384, QChar(0x5B87)), 2, {})}).error,
+                 QStringLiteral("stop 2: the name is longer than 32767 bytes"));
     }
 
     void checkReports_data() {

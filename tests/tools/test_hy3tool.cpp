@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,13 +23,14 @@ struct Run {
     QString err;
 };
 
-// `fileSizeLimit` > 0 runs the tool as on a disk that takes no more than that many bytes per file: its
-// writes beyond fail (EFBIG), as those of a full disk do.
+// `fileSizeLimit` > 0 runs the tool as on a disk that takes no more than that many bytes per file, as
+// `prlimit --fsize` does: the signal such a write raises is left as the system sets it, so the tool is to
+// see the write fail (EFBIG) as on a full disk rather than be ended by it.
 Run hy3tool(const QStringList& args, rlim_t fileSizeLimit = 0) {
     QProcess p;
     if (fileSizeLimit)
         p.setChildProcessModifier([fileSizeLimit] {
-            ::signal(SIGXFSZ, SIG_IGN);
+            ::signal(SIGXFSZ, SIG_DFL);
             const rlimit limit{fileSizeLimit, fileSizeLimit};
             ::setrlimit(RLIMIT_FSIZE, &limit);
         });
@@ -67,9 +69,10 @@ class TestHy3Tool : public QObject {
         Run r = hy3tool({"import-triangle", sample("123-fares-triangle.csv"), path("123.hy3")});
         QCOMPARE(r.exit, 0);
         QCOMPARE(contents(path("123.hy3")), contents(sample("123.hy3")));
-        r = hy3tool({"import", sample("7-stops.csv"), path("7.hy3")});
+        r = hy3tool({"import", sample("7-stops.csv"), path("7%1.hy3")});
         QCOMPARE(r.exit, 0);
-        QCOMPARE(contents(path("7.hy3")), contents(sample("7.hy3")));
+        QCOMPARE(r.out, path("7%1.hy3") + ": 6 stops\n"); // the name as it is, the count after it
+        QCOMPARE(contents(path("7%1.hy3")), contents(sample("7.hy3")));
         r = hy3tool({"export", sample("7.hy3"), path("7.csv")});
         QCOMPARE(r.exit, 0);
         QCOMPARE(contents(path("7.csv")), contents(sample("7-stops.csv")));
@@ -99,6 +102,19 @@ class TestHy3Tool : public QObject {
         QCOMPARE(contents(out), QByteArray("old contents"));
         QCOMPARE(QDir(m_dir.filePath("keep")).entryList(QDir::Files | QDir::Hidden),
                  QStringList{"route.hy3"});
+    }
+
+    // A NUL inside a value is refused, and the message goes out whole, past the NUL it quotes.
+    void nulInAValue() {
+        put(path("nul.csv"), QByteArray("駅前,1\r\n市役所前,2,1\0"
+                                        "70\r\n",
+                                        31));
+        const Run r = hy3tool({"import", path("nul.csv"), path("nul.hy3")});
+        QCOMPARE(r.exit, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("line 2, column 3 (Data(1)): \"1") + QChar(0) +
+                                QStringLiteral("70\" is not a whole number")),
+                 qPrintable(r.err));
+        QVERIFY(!QFileInfo::exists(path("nul.hy3")));
     }
 
     void failures_data() {

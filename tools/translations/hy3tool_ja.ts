@@ -275,6 +275,11 @@
         <translation>停留所 %1: 名前「%2」は Shift-JIS で書けません</translation>
     </message>
     <message>
+        <location filename="../hy3csv.cpp" line="386"/>
+        <source>stop %1: the name is longer than %2 bytes</source>
+        <translation>停留所 %1: 名前が %2 バイトを超えています</translation>
+    </message>
+    <message>
         <location filename="../hy3csv.cpp" line="416"/>
         <source> (see what the program makes of it with: hy3tool check)</source>
         <translation>（プログラムがどう読むかは hy3tool check で確かめられます）</translation>
