@@ -102,6 +102,9 @@ void Application::showStripWindow(bool shown) {
     if (!m_stripWindow) {
         // Built when first asked for: a run that never shows it pays nothing for it.
         m_stripWindow = std::make_unique<StripWindow>(m_board->ChimeiCtl());
+        // Shown, it takes the focus (at start-up too, when it was left open): the console's keys work
+        // there as in the board and the console.
+        m_keys->alsoFrom(m_stripWindow.get());
         // Closed by the user: the menu item is cleared and the choice kept, as if unticked there.
         connect(m_stripWindow.get(), &StripWindow::closedByUser, this, [this] {
             keepStripPlace();
@@ -333,11 +336,23 @@ void Application::start() {
 
 void Application::endWithoutQuestion() {
     if (m_starting) {
+        if (m_endAsked) return;
         m_endAsked = true;
-        // Start-up may be inside a message box (a modal loop) that nobody is there to answer: that loop
-        // ends now, and any start-up opens after it returns at once, so that start-up goes through
-        // and the shut-down runs at its end.
-        QCoreApplication::exit(0);
+        // Nobody is there to answer a message of start-up (the settings' or the key map's loading, each
+        // with only OK): each one is closed, as it shows or now, so that start-up ends and the shut-down
+        // follows it.
+        auto* closer = new QTimer(this);
+        closer->setInterval(20);
+        const auto closeMessage = [this, closer] {
+            if (!m_starting) {
+                closer->deleteLater();
+                return;
+            }
+            if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+        };
+        connect(closer, &QTimer::timeout, this, closeMessage);
+        closer->start();
+        closeMessage();
         return;
     }
     quit();
