@@ -102,6 +102,9 @@ void Application::showStripWindow(bool shown) {
     if (!m_stripWindow) {
         // Built when first asked for: a run that never shows it pays nothing for it.
         m_stripWindow = std::make_unique<StripWindow>(m_board->ChimeiCtl());
+        // Shown, it takes the focus (at start-up too, when it was left open): the console's keys work
+        // there as in the board and the console.
+        m_keys->alsoFrom(m_stripWindow.get());
         // Closed by the user: the menu item is cleared and the choice kept, as if unticked there.
         connect(m_stripWindow.get(), &StripWindow::closedByUser, this, [this] {
             keepStripPlace();
@@ -161,10 +164,17 @@ void Application::loadKeys() {
     LoadedKeyMap loaded = loadKeyMap(m_keyMapFile);
     m_keys->setMap(std::move(loaded.map));
     if (loaded.problems.isEmpty()) return;
-    // Told once, all lines together; the lines are skipped and everything else works.
+    // Told once, all lines together; the lines are skipped and everything else works. A file of many
+    // bad lines names the first few, so that the message stays on the screen with its button.
+    constexpr qsizetype kLinesTold = 10;
     QStringList lines;
-    for (const KeyMapProblem& p : loaded.problems)
+    for (const KeyMapProblem& p : loaded.problems) {
+        if (lines.size() == kLinesTold) {
+            lines << QStringLiteral("ほか %1 件").arg(loaded.problems.size() - kLinesTold);
+            break;
+        }
         lines << (p.line > 0 ? QStringLiteral("%1 行目: %2").arg(p.line).arg(p.text) : p.text);
+    }
     MsgBox(m_panel.get(), {QStringLiteral("キー割り当てファイル「%1」の次の行は使いません。\r\n%2")
                                .arg(loaded.file, lines.join(QStringLiteral("\r\n"))),
                            kAppTitle, MsgIcon::Exclamation, MsgButtons::Ok, MsgResult::Ok});
@@ -326,7 +336,23 @@ void Application::start() {
 
 void Application::endWithoutQuestion() {
     if (m_starting) {
+        if (m_endAsked) return;
         m_endAsked = true;
+        // Nobody is there to answer a message of start-up (the settings' or the key map's loading, each
+        // with only OK): each one is closed, as it shows or now, so that start-up ends and the shut-down
+        // follows it.
+        auto* closer = new QTimer(this);
+        closer->setInterval(20);
+        const auto closeMessage = [this, closer] {
+            if (!m_starting) {
+                closer->deleteLater();
+                return;
+            }
+            if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+        };
+        connect(closer, &QTimer::timeout, this, closeMessage);
+        closer->start();
+        closeMessage();
         return;
     }
     quit();

@@ -61,7 +61,8 @@ class Application : public QObject {
     bool hasEnded() const { return m_ended; }
 
     // The end of the session or a signal to end: the shut-down as after "Yes", without the question.
-    // Asked during start-up, it runs when start-up is done, so that what is saved is what was loaded.
+    // Asked during start-up, it runs when start-up is done, so that what is saved is what was loaded; a
+    // message that start-up shows meanwhile is closed rather than left waiting for an answer.
     void endWithoutQuestion();
 
     // The console's key map for this run: a file named on the command line, or "" for the user's own

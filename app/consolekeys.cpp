@@ -19,6 +19,10 @@ constexpr int kSectionLists = 3;
 ConsoleKeys::ConsoleKeys(frmCtl* panel, QWidget* board, QObject* parent)
     : QObject(parent), m_panel(panel), m_board(board) {}
 
+void ConsoleKeys::alsoFrom(QWidget* window) {
+    if (window && !m_otherWindows.contains(window)) m_otherWindows.append(window);
+}
+
 void ConsoleKeys::setMap(KeyMap map) {
     m_map = std::move(map);
     showKeysInToolTips();
@@ -29,7 +33,7 @@ bool ConsoleKeys::eventFilter(QObject* watched, QEvent* event) {
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget) return false;
     QWidget* window = widget->window();
-    if (window != m_panel && window != m_board) return false;
+    if (window != m_panel && window != m_board && !m_otherWindows.contains(window)) return false;
     auto* key = static_cast<QKeyEvent*>(event);
     const auto action = m_map.action(key->keyCombination());
     if (!action) return false;

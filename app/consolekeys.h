@@ -1,11 +1,13 @@
 #pragma once
-// Keys that do what the console's buttons do, whichever of the program's two windows is active: each key
+// Keys that do what the console's buttons do, whichever of the program's windows is active (the board, the
+// console, and the windows added by alsoFrom, such as the stop-name strip's): each key
 // of the map clicks its button, so the same handler runs with the same sounds, and a key for a button
 // that is disabled does nothing. Keys typed while a dialog or message box is in front stay that
 // dialog's; a key pressed during a blocking pause waits, as a click does.
 
 #include "app/keymap.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 
@@ -17,6 +19,9 @@ class ConsoleKeys : public QObject {
     Q_OBJECT
   public:
     ConsoleKeys(frmCtl* panel, QWidget* board, QObject* parent = nullptr);
+
+    // Keys typed in `window` (a top-level window of the program) reach the console as well.
+    void alsoFrom(QWidget* window);
 
     // The map in force; each console button's tool tip names its keys.
     void setMap(KeyMap map);
@@ -44,6 +49,7 @@ class ConsoleKeys : public QObject {
 
     frmCtl* m_panel;
     QPointer<QWidget> m_board;
+    QList<QPointer<QWidget>> m_otherWindows;
     KeyMap m_map;
     // With the digit lists in front, where the next digit goes: a route list (0..4) or a section list
     // (0..2). Digits typed before 系統 or 区間 go to the section, as on the keypad.

@@ -57,6 +57,12 @@ std::optional<QKeyCombination> parseKey(const QString& name) {
     return key;
 }
 
+// A name from the file as a message quotes it: a long one is cut short.
+QString quoted(const QString& name) {
+    constexpr qsizetype kMaxQuoted = 40;
+    return name.size() <= kMaxQuoted ? name : name.left(kMaxQuoted - 1) + QChar(0x2026);
+}
+
 QStringList splitKeys(const QString& value) {
     return value.split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
@@ -119,6 +125,8 @@ KeyMap KeyMap::parse(const QByteArray& bytes, QList<KeyMapProblem>* problems) {
     if (content.startsWith(QChar(0xFEFF))) content.remove(0, 1);
     const QStringList lines = content.split(QLatin1Char('\n'));
     bool inKeys = false;
+    bool keysSeen = false;
+    bool othersSeen = false; // lines outside [Keys], which are not used
     for (int i = 0; i < lines.size(); ++i) {
         const int lineNo = i + 1;
         const QString line = lines[i].trimmed();
@@ -126,9 +134,13 @@ KeyMap KeyMap::parse(const QByteArray& bytes, QList<KeyMapProblem>* problems) {
             continue;
         if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
             inKeys = line.mid(1, line.size() - 2).trimmed().compare(kSection, Qt::CaseInsensitive) == 0;
+            keysSeen = keysSeen || inKeys;
             continue;
         }
-        if (!inKeys) continue;
+        if (!inKeys) {
+            othersSeen = true;
+            continue;
+        }
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (eq < 0) {
             problem(lineNo, QStringLiteral("「動作 = キー」の形ではありません"));
@@ -137,16 +149,20 @@ KeyMap KeyMap::parse(const QByteArray& bytes, QList<KeyMapProblem>* problems) {
         const QString name = line.left(eq).trimmed();
         const auto action = actionFromName(name);
         if (!action) {
-            problem(lineNo, QStringLiteral("動作「%1」はありません").arg(name));
+            problem(lineNo, QStringLiteral("動作「%1」はありません").arg(quoted(name)));
             continue;
         }
         for (const QString& keyName : splitKeys(line.mid(eq + 1))) {
             if (const auto key = parseKey(keyName))
                 map.bind(*key, *action);
             else
-                problem(lineNo, QStringLiteral("キー「%1」は読めません").arg(keyName));
+                problem(lineNo, QStringLiteral("キー「%1」は読めません").arg(quoted(keyName)));
         }
     }
+    // A file with lines but no [Keys] (one written without its heading, or not a key file at all)
+    // leaves every button without a key: that is said, not left for the user to find out.
+    if (!keysSeen && othersSeen)
+        problem(0, QStringLiteral("「[Keys]」の行がないので、キーは一つも割り当てられません"));
     return map;
 }
 

@@ -52,8 +52,9 @@ class KeyMap {
     static KeyMap defaults();
     // The text of a key file that holds the defaults, with comments on how to change it.
     static QByteArray defaultFileText();
-    // Reads a key file's text (UTF-8). Lines that cannot be used are skipped and listed in `problems`;
-    // actions the file does not name keep no key.
+    // Reads a key file's text (UTF-8). Lines of [Keys] that cannot be used are skipped and listed in
+    // `problems`, and a file with lines but no [Keys] at all is one problem; actions the file does not
+    // name keep no key.
     static KeyMap parse(const QByteArray& text, QList<KeyMapProblem>* problems);
 
     // The action of a key press, if any. A key on the numeric keypad, or one typed with Shift, that is

@@ -17,6 +17,7 @@
 #include <QLibraryInfo>
 #include <QSessionManager>
 #include <QTranslator>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 
@@ -98,6 +99,10 @@ int main(int argc, char** argv) {
         break;
     }
 
+    // Under a file size limit (ulimit -f) a write past it must fail with EFBIG, which the settings' save
+    // reports as a full disk, rather than end the process by SIGXFSZ: at the save at exit, or already at
+    // start-up, where the sound output sets up its shared memory. Set before any thread or child exists.
+    std::signal(SIGXFSZ, SIG_IGN);
     // Before any thread exists: which sound output answers is found out in a child process.
     snd::programBackend().probeOutputInChild();
     // The fonts load while the toolkit starts and the windows build what needs none (the controls, the
@@ -130,5 +135,8 @@ int main(int argc, char** argv) {
     // loaded meanwhile, or are waited for here rather than loaded a second time.
     FontLoad::waitUntilLoaded();
     startRemoteIfAsked(program, command);
+    // Ended while the remote console's message waited (a signal meanwhile): its loop was left, and an
+    // event loop entered now would run on with every window gone.
+    if (program.hasEnded()) return 0;
     return QApplication::exec();
 }

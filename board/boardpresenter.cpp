@@ -8,6 +8,7 @@
 #include <QActionGroup>
 #include <QClipboard>
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -61,6 +62,14 @@ BoardPresenter::BoardPresenter(Form1& board, QString iniPath, bool compositing, 
     applyBackground();
     applyAlwaysOnTop();
     syncMenu();
+    // A board that fits its screen is fitted again whenever it moves to another screen.
+    m_board.installEventFilter(this);
+}
+
+bool BoardPresenter::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &m_board && event->type() == QEvent::ScreenChangeInternal && m_current.scale == Scale::Fit)
+        applyScale();
+    return QObject::eventFilter(watched, event);
 }
 
 BoardPresenter::~BoardPresenter() {
@@ -154,6 +163,8 @@ void BoardPresenter::setForThisRun(const ProgramSettings::Board& board) {
 }
 
 void BoardPresenter::applyFullScreen() {
+    // The board's place is restored by now: fitted, it fits the screen it is about to be shown on.
+    if (m_current.scale == Scale::Fit) applyScale();
     if (m_current.fullScreen && !m_board.boardFullScreen()) m_board.setFullScreenOn(fullScreenScreen());
     syncMenu();
 }

@@ -33,7 +33,8 @@ class BoardPresenter : public QObject {
     // Choices for this run only (from the command line): applied, never kept. Full screen is taken up
     // by applyFullScreen, once the board is about to be shown.
     void setForThisRun(const ProgramSettings::Board& board);
-    // Puts the board full screen when that is chosen, before it is first shown.
+    // Puts the board full screen when that is chosen, before it is first shown; a board that fits its
+    // screen is fitted to the one its restored place is on.
     void applyFullScreen();
 
     // The route and the stop shown, for the default name of a saved picture.
@@ -62,6 +63,10 @@ class BoardPresenter : public QObject {
     QString savePictureTo(const QString& path);
     // The default path offered for a saved picture.
     QString suggestedPicturePath() const;
+
+  protected:
+    // The board moved to another screen: a board that fits its screen is fitted to the new one.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   signals:
     // 停名表示器を表示 was ticked or cleared.

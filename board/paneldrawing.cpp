@@ -27,11 +27,13 @@ constexpr QRect kPanelRect(5, 5, 745, 224);
 constexpr int kPanelRadius = 10;
 constexpr int kDigitsPerWindow = 4;
 
-void drawFrame(QPainter& p) {
+// `extent`: the whole image in the picture's units. At a scale that does not make the picture a whole
+// number of device pixels the image is a little larger, and its last column and row are frame too.
+void drawFrame(QPainter& p, const QSizeF& extent) {
     QLinearGradient g(0, 0, 0, kPictureSize.height());
     g.setColorAt(0, kFrameLight);
     g.setColorAt(1, kFrameDark);
-    p.fillRect(QRect(QPoint(0, 0), kPictureSize), g);
+    p.fillRect(QRectF(QPointF(0, 0), extent), g);
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setPen(QPen(QColor(0x70, 0x70, 0x70), 1));
     p.setBrush(kPanel);
@@ -110,7 +112,7 @@ QImage drawBuiltInPanel(qreal scale, qreal devicePixelRatio) {
     image.setDevicePixelRatio(devicePixelRatio);
     QPainter p(&image);
     p.scale(scale, scale);
-    drawFrame(p);
+    drawFrame(p, QSizeF(size) / deviceScale);
     drawCaption(p);
     for (int i = 1; i <= kCellCount; ++i)
         drawWindow(p, i, deviceScale);

@@ -96,22 +96,29 @@ ChildProbe childProbe;
 // A probe asks a sound server or a sound card; one that takes longer than this is given up.
 constexpr int kChildProbeTimeoutMs = 5000;
 
-// The child's answer, an empty string when it has none (then the probe runs here). The child is reaped.
-QString childAnswer() {
+// The child's answer, an empty string when it has none. `gaveUp` tells a child that was still asking when
+// its time was up (it is killed then) from one that ended without an answer. The child is reaped.
+QString childAnswer(bool* gaveUp) {
     QByteArray said;
     QElapsedTimer waited;
     waited.start();
+    *gaveUp = true;
     while (!said.contains('\n') && waited.elapsed() < kChildProbeTimeoutMs) {
         pollfd ready{childProbe.answer, POLLIN, 0};
         const int n = ::poll(&ready, 1, int(kChildProbeTimeoutMs - waited.elapsed()));
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0) *gaveUp = false;
         if (n <= 0) break;
         char buffer[64];
         const ssize_t got = ::read(childProbe.answer, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
+        if (got <= 0) {
+            *gaveUp = false;
+            break;
+        }
         said.append(buffer, int(got));
     }
+    if (said.contains('\n')) *gaveUp = false;
     ::close(childProbe.answer);
     if (!said.contains('\n')) ::kill(childProbe.pid, SIGKILL);
     while (::waitpid(childProbe.pid, nullptr, 0) < 0 && errno == EINTR) {
@@ -156,7 +163,13 @@ QString desktopSinkName() {
     static std::once_flag once;
     static QString name;
     std::call_once(once, [] {
-        if (childProbe.pid > 0) name = childAnswer();
+        if (childProbe.pid > 0) {
+            bool gaveUp = false;
+            name = childAnswer(&gaveUp);
+            // An output that kept the child waiting (a sound server that takes the connection and never
+            // answers) would keep this process waiting the same way, the sound's caller with it: silence.
+            if (gaveUp) name = QStringLiteral("fakesink");
+        }
         if (name.isEmpty()) name = probeOutputsHere();
     });
     return name;

@@ -43,7 +43,9 @@ QString probeOutputsHere();
 // Asks the outputs in a child process of its own, whose answer desktopSinkName() then takes: the
 // libraries of an output that does not answer (a sound server that is not running, a machine without
 // a sound card) are then never loaded into this process, where they would stay for the whole run.
-// Call it while the process has a single thread (first thing in main), at most once.
+// Call it while the process has a single thread (first thing in main), at most once. A child that has
+// not answered in 5 seconds is given up and the sound is silent: the outputs are not asked again here,
+// where the same wait would hold up the program.
 void probeDesktopSinkInChild();
 // Takes the answer of a probe that another part of the program started in a child process (its pid and
 // the read end of the pipe it answers on) as if probeDesktopSinkInChild had started it. Called before

@@ -150,6 +150,45 @@ class KeysTest : public QObject {
         QVERIFY(!map.action(QKeyCombination(Qt::Key_Return))); // not named: no key
     }
 
+    void aFileWithoutKeysIsTold_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("lines without their heading")
+            << QByteArray("Reset = Return\nDataForward = X\n") << true;
+        QTest::newRow("not a key file") << QByteArray("\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR", 16) << true;
+        QTest::newRow("empty") << QByteArray("") << false;
+        QTest::newRow("comments only") << QByteArray("# none\n\n; none\n") << false;
+    }
+    // Every button is left without a key: said once for the whole file, not line by line.
+    void aFileWithoutKeysIsTold() {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, told);
+        QList<KeyMapProblem> problems;
+        const KeyMap map = KeyMap::parse(text, &problems);
+        QCOMPARE(problems.size(), told ? 1 : 0);
+        if (told) {
+            QCOMPARE(problems[0].line, 0);
+            QVERIFY(problems[0].text.contains("[Keys]"));
+        }
+        QVERIFY(!map.action(QKeyCombination(Qt::Key_Return)));
+    }
+
+    // Hundreds of bad lines, one with a key name thousands of letters long: the message names the
+    // first few, each short, and how many more there are, so that it fits on the screen.
+    void manyBadLinesStayOnTheScreen() {
+        QByteArray file = "[Keys]\nReset = " + QByteArray(3000, 'Q') + "\n";
+        for (int i = 0; i < 300; ++i)
+            file += "no equals sign\n";
+        Program p(file);
+        QCOMPARE(p.messages.seen.size(), 1);
+        const QStringList lines = p.messages.seen[0].prompt.split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.size(), 1 + 10 + 1);
+        QVERIFY(lines[1].startsWith(QStringLiteral("2 行目: ")));
+        QCOMPARE(lines.last(), QStringLiteral("ほか 291 件"));
+        for (const QString& line : lines)
+            QVERIFY2(line.size() < 100, qPrintable(QString::number(line.size())));
+    }
+
     // 系統 1 2 3 区間 5 Enter on the board window, then stepping, exactly as the buttons do it.
     void aWholeTripFromTheBoardWindow() {
         Program p;

@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QFile>
 #include <QMenu>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -92,6 +93,10 @@ class TestStripWindowRun : public QObject {
             QVERIFY(window && window->isVisible());
             QCOMPARE(window->pos(), QPoint(200, 150));
             QVERIFY(stripItem(app.presenter())->isChecked());
+            // Shown last at start-up, it may well have the focus: the console's keys work there too.
+            QVERIFY(!app.panel()->Option4(1)->isChecked());
+            QTest::keyClick(window, Qt::Key_F6);
+            QVERIFY(app.panel()->Option4(1)->isChecked());
             // The hidden strip's name shows in the window, pixel for pixel at 1 x.
             app.board()->ChimeiCtl()->SetChimei(QStringLiteral("駅前"));
             QCOMPARE(window->grab().toImage().convertToFormat(QImage::Format_RGB32),

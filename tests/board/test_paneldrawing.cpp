@@ -1,6 +1,7 @@
 // The built-in panel picture drawn at run time: at scale 1 the picture in the tree, pixel for pixel; at
 // larger scales and device pixel ratios drawn at size, with sharp edges, never a scaled-up raster.
 #include "board/Form1.h"
+#include "board/boardpresentation.h"
 #include "board/paneldrawing.h"
 #include "board/panelgeometry.h"
 #include "companion/colorref.h"
@@ -114,6 +115,36 @@ class TestPanelDrawing : public QObject {
         QVERIFY(areaAtSize(image, ref, QRect(midX - 10, 228, 20, 2), f).isEmpty());
         const QRgb frame = image.pixel(0, int(midY * f));
         QCOMPARE(image.pixel(int(4 * f) - 1, int(midY * f)), frame);
+    }
+
+    void partPixelEdgesAreFrame_data() {
+        QTest::addColumn<qreal>("scale");
+        QTest::addColumn<qreal>("dpr");
+        QTest::newRow("fit on 1280 x 1024") << presentation::fitScale(QSize(1280, 1024)) << 1.0;
+        QTest::newRow("fit on 1920 x 1080, 1.25x screen") << presentation::fitScale(QSize(1536, 864)) << 1.25;
+    }
+
+    // At a scale that makes the picture a fraction of a pixel wider than a whole number, the image is
+    // rounded up: its last column, which the board shows, and its last row are the frame as well,
+    // never pixels left undrawn.
+    void partPixelEdgesAreFrame() {
+        QFETCH(qreal, scale);
+        QFETCH(qreal, dpr);
+        const QImage image = panel::drawBuiltInPanel(scale, dpr).convertToFormat(QImage::Format_RGB32);
+        const int w = image.width(), h = image.height();
+        QVERIFY(w > panel::kPictureSize.width() * scale * dpr);
+        const auto near = [](QRgb a, QRgb b) {
+            return std::abs(qRed(a) - qRed(b)) <= 2 && std::abs(qGreen(a) - qGreen(b)) <= 2 &&
+                   std::abs(qBlue(a) - qBlue(b)) <= 2;
+        };
+        for (int y = 0; y < h; ++y)
+            QVERIFY2(near(image.pixel(w - 1, y), image.pixel(w - 2, y)),
+                     qPrintable(QStringLiteral("row %1: %2 beside %3")
+                                    .arg(y)
+                                    .arg(image.pixel(w - 1, y), 8, 16)
+                                    .arg(image.pixel(w - 2, y), 8, 16)));
+        for (int x = 0; x < w; x += 7)
+            QVERIFY2(near(image.pixel(x, h - 1), image.pixel(x, h - 2)), qPrintable(QString::number(x)));
     }
 };
 
