@@ -4,6 +4,8 @@
 #include "gtfsfixture.h"
 #include "sound/tapefile.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -20,6 +22,24 @@ struct Run {
     QString out;
     QString err;
 };
+
+// The tool as another user can run it. A build folder may lie where only its owner may enter (a fresh
+// temporary folder is so): then a copy in a folder that anyone may enter, its translation beside it.
+QString toolForOthers() {
+    static QTemporaryDir copies;
+    static const QString path = [] {
+        const QFileInfo tool(QStringLiteral(HY3TOOL));
+        const QString to = copies.filePath(tool.fileName());
+        const QFile::Permissions open =
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther;
+        if (!QFile::setPermissions(copies.path(), open) || !QFile::copy(tool.filePath(), to))
+            return QString();
+        const QString translation = QStringLiteral("hy3tool_ja.qm");
+        QFile::copy(tool.dir().filePath(translation), copies.filePath(translation));
+        return to;
+    }();
+    return path.isEmpty() ? QStringLiteral(HY3TOOL) : path;
+}
 
 // `fileSizeLimit` > 0: as under `prlimit --fsize`, no file may grow beyond that many bytes.
 // `asOther`: run by a user other than the superuser (nobody, where the tests run as the superuser), for
@@ -39,7 +59,7 @@ Run hy3tool(const QStringList& args, const QString& locale = QStringLiteral("C.U
     env.insert("LC_ALL", locale);
     env.insert("LANG", locale);
     p.setProcessEnvironment(env);
-    p.start(QStringLiteral(HY3TOOL), args);
+    p.start(asOther && ::geteuid() == 0 ? toolForOthers() : QStringLiteral(HY3TOOL), args);
     if (!p.waitForFinished(60000)) qFatal("hy3tool did not finish");
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
             QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
@@ -328,8 +348,14 @@ class TestGtfsTool : public QObject {
                                                       QFile::ReadOther | QFile::ExeOther));
         const QString feed = top.filePath("feed");
         QVERIFY(gtfsfixture::writeFolder(feed, gtfsfixture::base()));
+        QVERIFY(QFile::remove(feed + "/stops.txt"));
+        QVERIFY(QDir(feed).mkdir("stops.txt"));
+        Run r = hy3tool({"gtfs-routes", feed});
+        QCOMPARE(r.exit, 2);
+        QVERIFY2(r.err.contains(feed + "/stops.txt: is a folder, not a file"), qPrintable(r.err));
+
         QVERIFY(QFile::setPermissions(feed, QFile::ExeOwner | QFile::ExeOther)); // no listing
-        Run r = hy3tool({"gtfs-routes", feed}, "C.UTF-8", 0, true);
+        r = hy3tool({"gtfs-routes", feed}, "C.UTF-8", 0, true);
         QCOMPARE(r.exit, 2);
         QVERIFY2(r.err.contains(feed + ": the folder cannot be read: permission denied"), qPrintable(r.err));
         QVERIFY(QFile::setPermissions(feed, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
@@ -338,18 +364,17 @@ class TestGtfsTool : public QObject {
         r = hy3tool({"gtfs-routes", inside}, "ja_JP.UTF-8", 0, true);
         QCOMPARE(r.exit, 2);
         QVERIFY2(r.err.contains(inside + ": 読めません: アクセスが許可されていません"), qPrintable(r.err));
-
-        QVERIFY(QFile::remove(feed + "/stops.txt"));
-        QVERIFY(QDir(feed).mkdir("stops.txt"));
-        r = hy3tool({"gtfs-routes", feed});
-        QCOMPARE(r.exit, 2);
-        QVERIFY2(r.err.contains(feed + "/stops.txt: is a folder, not a file"), qPrintable(r.err));
     }
 
     // An output folder that cannot be made is named with the reason, and nothing is written.
     void outputFolderThatCannotBeMade() {
-        const QStringList args{"import-gtfs", gtfsfixture::realFeed(), "--route", "1", "--number", "1",
-                               "--out"};
+        // A feed that the other user may read, wherever the tests lie.
+        QTemporaryDir feedTop;
+        QVERIFY(QFile::setPermissions(feedTop.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                          QFile::ReadOther | QFile::ExeOther));
+        const QString feed = feedTop.filePath("feed");
+        QVERIFY(gtfsfixture::writeFolder(feed, gtfsfixture::base()));
+        const QStringList args{"import-gtfs", feed, "--route", "R1", "--number", "1", "--out"};
         Run r = hy3tool(args + QStringList{""});
         QCOMPARE(r.exit, 2);
         QVERIFY2(r.err.contains("--out needs a folder"), qPrintable(r.err));
