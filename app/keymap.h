@@ -40,7 +40,7 @@ enum class ConsoleKey {
 };
 constexpr int kConsoleKeyCount = int(ConsoleKey::Preview) + 1;
 
-// A line of a key file that was not used, and why.
+// A line of a key file that was not used, and why; line 0 for the file as a whole (one without [Keys]).
 struct KeyMapProblem {
     int line = 0;
     QString text;

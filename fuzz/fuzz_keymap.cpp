@@ -1,5 +1,5 @@
-// The key file reader on arbitrary bytes: never crashes, every problem names a line of the input, and
-// every key the map holds leads back to an action.
+// The key file reader on arbitrary bytes: never crashes, every problem names a line of the input (or 0,
+// the file as a whole), and every key the map holds leads back to an action.
 #include "app/keymap.h"
 
 #include <QGuiApplication>
@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const KeyMap map = KeyMap::parse(bytes, &problems);
     const int lines = int(bytes.count('\n')) + 1;
     for (const KeyMapProblem& p : problems)
-        if (p.line < 1 || p.line > lines || p.text.isEmpty()) std::abort();
+        if (p.line < 0 || p.line > lines || p.text.isEmpty()) std::abort();
     for (int a = 0; a < kConsoleKeyCount; ++a)
         if (map.keysOf(ConsoleKey(a)).size() > 4096) std::abort();
     return 0;
