@@ -460,6 +460,26 @@ Bytes csvFromFareFile(const QByteArray& hy3, CsvEncoding encoding) {
     return b;
 }
 
+namespace {
+
+// A name as the report shows it on a terminal: a control character (an escape sequence in a file from
+// elsewhere could move the cursor, clear the screen or retitle the window) is spelt out as \xNN.
+QString shownOnTerminal(const QString& name) {
+    QString out;
+    out.reserve(name.size());
+    for (QChar c : name) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
+            out += QStringLiteral("\\x") +
+                   QStringLiteral("%1").arg(unsigned(u), 2, 16, QLatin1Char('0')).toUpper();
+        else
+            out += c;
+    }
+    return out;
+}
+
+} // namespace
+
 QString checkFareFile(const QByteArray& hy3, bool* problems) {
     const FareFileResult r = readFareFile(hy3);
     QString out;
@@ -522,7 +542,7 @@ QString checkFareFile(const QByteArray& hy3, bool* problems) {
             line(QStringLiteral("%1  %2  %3")
                      .arg(e + 1, 3)
                      .arg(r.records[e].SeiriNum, 6)
-                     .arg(r.records[e].Chimei));
+                     .arg(shownOnTerminal(r.records[e].Chimei)));
     }
     if (problems) *problems = bad;
     return out;

@@ -315,6 +315,14 @@ class TestHy3Csv : public QObject {
         QTest::newRow("bad name") << badName << "name of stop 1: not valid Shift-JIS" << true;
         QTest::newRow("trailing bytes") << two + "zz"
                                         << "note: 2 bytes after the last record" << false;
+        // A name that would clear the screen and retitle the terminal it is listed on.
+        QTest::newRow("control characters")
+            << hy3::fareFileFromStops({stop(QStringLiteral("A\x1b[2J\x1b]0;x\x07"
+                                                           "B"),
+                                            1, {}),
+                                       stop("C", 2, {170})})
+                   .bytes
+            << "A\\x1B[2J\\x1B]0;x\\x07B" << false;
     }
     void checkReports() {
         QFETCH(QByteArray, hy3);
@@ -324,6 +332,9 @@ class TestHy3Csv : public QObject {
         const QString report = hy3::checkFareFile(hy3, &found);
         QVERIFY2(report.contains(expect), qPrintable(report));
         QCOMPARE(found, problems);
+        // Nothing from the file reaches the terminal as a control character.
+        for (QChar c : report)
+            QVERIFY2(c == u'\n' || (c.unicode() >= 0x20 && c.unicode() != 0x7F), qPrintable(report));
     }
 };
 
