@@ -90,8 +90,8 @@ class Desktop {
         return found;
     }
     // The visible window of `pid` named `name`, waiting for it (bounded).
-    QString window(qint64 pid, const QString& name) const {
-        QDeadlineTimer deadline(15000);
+    QString window(qint64 pid, const QString& name, int waitMs = 15000) const {
+        QDeadlineTimer deadline(waitMs);
         while (!deadline.hasExpired()) {
             const QStringList ids = windows(pid, name);
             if (!ids.isEmpty()) return ids.first();
@@ -192,11 +192,16 @@ class WindowManagerTest : public QObject {
         auto visible = [&](const QString& name) {
             return !m_desktop.windows(p.process.processId(), name).isEmpty();
         };
-        // The window manager's close on the board, then `key` on the question until it has gone.
+        // The window manager's close on the board, then `key` on the question until it has gone. On a
+        // loaded machine the board may not be active yet when the close is sent, which then goes nowhere:
+        // it is sent again until the question shows.
         auto closeBoardAndAnswer = [&](const QString& key) {
-            m_desktop.tool({"windowactivate", "--sync", p.board}, 3000);
-            m_desktop.tool({"key", "--clearmodifiers", "alt+F4"});
-            const QString box = m_desktop.window(p.process.processId(), QStringLiteral("ポルカノの終了確認"));
+            QString box;
+            for (int attempt = 0; attempt < 3 && box.isEmpty(); ++attempt) {
+                m_desktop.tool({"windowactivate", "--sync", p.board}, 3000);
+                m_desktop.tool({"key", "--clearmodifiers", "alt+F4"});
+                box = m_desktop.window(p.process.processId(), QStringLiteral("ポルカノの終了確認"), 5000);
+            }
             if (box.isEmpty()) return false;
             for (int attempt = 0; attempt < 10; ++attempt) {
                 m_desktop.tool({"windowactivate", "--sync", box}, 3000);
