@@ -23,6 +23,10 @@ struct Run {
     QString err;
 };
 
+// A folder that its owner may change and anyone else may enter and list.
+constexpr QFile::Permissions kOpenToOthers =
+    QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther;
+
 // The tool as another user can run it. A build folder may lie where only its owner may enter (a fresh
 // temporary folder is so): then a copy in a folder that anyone may enter, its translation beside it.
 QString toolForOthers() {
@@ -30,9 +34,7 @@ QString toolForOthers() {
     static const QString path = [] {
         const QFileInfo tool(QStringLiteral(HY3TOOL));
         const QString to = copies.filePath(tool.fileName());
-        const QFile::Permissions open =
-            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther;
-        if (!QFile::setPermissions(copies.path(), open) || !QFile::copy(tool.filePath(), to))
+        if (!QFile::setPermissions(copies.path(), kOpenToOthers) || !QFile::copy(tool.filePath(), to))
             return QString();
         const QString translation = QStringLiteral("hy3tool_ja.qm");
         QFile::copy(tool.dir().filePath(translation), copies.filePath(translation));
@@ -344,8 +346,7 @@ class TestGtfsTool : public QObject {
     // (not that its files are missing); a folder where a file belongs is called a folder.
     void foldersThatCannotBeRead() {
         QTemporaryDir top;
-        QVERIFY(QFile::setPermissions(top.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                                      QFile::ReadOther | QFile::ExeOther));
+        QVERIFY(QFile::setPermissions(top.path(), kOpenToOthers));
         const QString feed = top.filePath("feed");
         QVERIFY(gtfsfixture::writeFolder(feed, gtfsfixture::base()));
         QVERIFY(QFile::remove(feed + "/stops.txt"));
@@ -370,8 +371,7 @@ class TestGtfsTool : public QObject {
     void outputFolderThatCannotBeMade() {
         // A feed that the other user may read, wherever the tests lie.
         QTemporaryDir feedTop;
-        QVERIFY(QFile::setPermissions(feedTop.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                                          QFile::ReadOther | QFile::ExeOther));
+        QVERIFY(QFile::setPermissions(feedTop.path(), kOpenToOthers));
         const QString feed = feedTop.filePath("feed");
         QVERIFY(gtfsfixture::writeFolder(feed, gtfsfixture::base()));
         const QStringList args{"import-gtfs", feed, "--route", "R1", "--number", "1", "--out"};
